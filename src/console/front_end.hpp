@@ -1,0 +1,42 @@
+// What the console needs from the world outside the model: showing it, keys,
+// the bell. Two implementations: the terminal (ncursesw) and headless.
+#pragma once
+
+#include <cstdint>
+
+#include "console/key.hpp"
+
+namespace varnok {
+
+class TextConsole;
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // The byte that stands in for the BIOS equipment list: 0x30 for a display
+  // without colours, 0x20 otherwise.
+  virtual std::uint8_t equipmentByte() const = 0;
+
+  // Brings the picture up to date, shows the cursor as the console asks, and
+  // waits for one key. Raises Interruption for a signal or the end of key input.
+  virtual Key waitForKey(const TextConsole& console) = 0;
+
+  // Called often while no key is awaited (the record loop): may refresh the
+  // picture at a throttled rate and queue keys typed ahead. Raises Interruption
+  // for a signal or a Ctrl+C typed ahead.
+  virtual void poll(const TextConsole& console) = 0;
+
+  virtual void discardTypedAhead() = 0;
+  virtual void bell() = 0;
+  virtual void silenceBell() = 0;
+  virtual void pauseBriefly() = 0;
+
+  // True when both standard input and standard output are the terminal.
+  virtual bool isConsole() const = 0;
+
+  // The program is ending: restore the terminal and leave the final picture.
+  virtual void finish(const TextConsole& console) = 0;
+};
+
+}  // namespace varnok

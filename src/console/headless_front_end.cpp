@@ -1,0 +1,61 @@
+#include "console/headless_front_end.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/failure.hpp"
+#include "console/signals.hpp"
+#include "console/text_console.hpp"
+
+namespace varnok {
+
+namespace {
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nobody is reading the picture any more
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+}  // namespace
+
+Key HeadlessFrontEnd::waitForKey(const TextConsole&) {
+  while (next_ == filled_) {
+    if (const int signalNumber = pendingSignal()) {
+      throw Interruption{Interruption::Cause::signal, signalNumber};
+    }
+    const ssize_t got = ::read(keyFd_, buffer_, sizeof buffer_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw Interruption{Interruption::Cause::inputEnded};
+    next_ = 0;
+    filled_ = static_cast<std::size_t>(got);
+  }
+  if (const int signalNumber = pendingSignal()) {
+    throw Interruption{Interruption::Cause::signal, signalNumber};
+  }
+  return Key::character(buffer_[next_++]);
+}
+
+void HeadlessFrontEnd::poll(const TextConsole&) {
+  if (const int signalNumber = pendingSignal()) {
+    throw Interruption{Interruption::Cause::signal, signalNumber};
+  }
+}
+
+void HeadlessFrontEnd::finish(const TextConsole& console) {
+  writeAll(screenFd_, screenText(console, kRows));
+}
+
+std::string screenText(const TextConsole& console, int lastRow) {
+  std::string text;
+  for (int row = 1; row <= lastRow; ++row) {
+    text += console.rowText(row);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace varnok

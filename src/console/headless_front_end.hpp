@@ -1,0 +1,41 @@
+// The front end for scripts: standard input or output is not a terminal. Every
+// byte of standard input is one key; nothing is drawn while the program runs;
+// the final screen goes to standard output as 25 lines. Tone and beep are silent.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "console/front_end.hpp"
+
+namespace varnok {
+
+class HeadlessFrontEnd : public FrontEnd {
+ public:
+  HeadlessFrontEnd(int keyFd, int screenFd, bool console = false)
+      : keyFd_(keyFd), screenFd_(screenFd), console_(console) {}
+
+  std::uint8_t equipmentByte() const override { return 0x20; }
+  Key waitForKey(const TextConsole& console) override;
+  void poll(const TextConsole& console) override;
+  void discardTypedAhead() override {}
+  void bell() override {}
+  void silenceBell() override {}
+  void pauseBriefly() override {}
+  bool isConsole() const override { return console_; }
+  void finish(const TextConsole& console) override;
+
+ private:
+  int keyFd_;
+  int screenFd_;
+  bool console_;
+  unsigned char buffer_[4096];
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+};
+
+// The final picture: rows 1 to `lastRow`, each as UTF-8 with trailing blanks
+// dropped and ended by "\n".
+std::string screenText(const TextConsole& console, int lastRow);
+
+}  // namespace varnok

@@ -1,0 +1,193 @@
+#include "console/text_console.hpp"
+
+#include "console/failure.hpp"
+
+namespace varnok {
+
+namespace {
+constexpr std::uint8_t kBeep = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kCursorRight = 28;
+constexpr std::uint8_t kCursorLeft = 29;
+constexpr std::uint8_t kCursorUp = 30;
+constexpr std::uint8_t kCursorDown = 31;
+
+bool acts(std::uint8_t byte) {
+  return byte == kBeep || byte == kTab || byte == kLineFeed || byte == kHome ||
+         byte == kFormFeed || byte == kCarriageReturn || (byte >= kCursorRight && byte <= kCursorDown);
+}
+}  // namespace
+
+TextConsole::TextConsole(FrontEnd& frontEnd) : frontEnd_(frontEnd) { cells_.fill(Cell{}); }
+
+void TextConsole::clearScreen() {
+  blankRows(1, kRows);
+  row_ = 1;
+  column_ = 1;
+}
+
+void TextConsole::setColours(int foreground, int background) {
+  if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
+    throw Failure{failures::kIllegalFunctionCall};
+  }
+  colours_ = Colours{static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)};
+}
+
+void TextConsole::placeCursor(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw Failure{failures::kIllegalFunctionCall};
+  }
+  row_ = row;
+  column_ = column;
+}
+
+void TextConsole::writeText(std::string_view text, bool withLineEnd) {
+  const int columnsLeft = kColumns - column_ + 1;
+  if (column_ != 1 && static_cast<int>(text.size()) > columnsLeft) lineEnd();
+  for (unsigned char byte : text) {
+    if (acts(byte)) {
+      act(byte);
+    } else {
+      show(byte);
+    }
+  }
+  if (withLineEnd) lineEnd();
+}
+
+void TextConsole::writeEntryText(std::string_view text) {
+  for (unsigned char byte : text) show(byte);
+}
+
+void TextConsole::writeLineEnd() { lineEnd(); }
+
+void TextConsole::show(std::uint8_t byte) {
+  if (column_ > kColumns) lineEnd();
+  cells_[index(row_, column_)] = Cell{byte, colours_};
+  ++column_;
+}
+
+void TextConsole::act(std::uint8_t byte) {
+  switch (byte) {
+    case kBeep:
+      frontEnd_.bell();
+      break;
+    case kTab:
+      do {
+        show(' ');
+      } while ((column_ - 1) % 8 != 0);
+      break;
+    case kLineFeed:
+    case kCarriageReturn:
+      lineEnd();
+      break;
+    case kHome:
+      row_ = 1;
+      column_ = 1;
+      break;
+    case kFormFeed:
+      blankRows(1, kTextRows);
+      row_ = 1;
+      column_ = 1;
+      break;
+    case kCursorRight:
+      if (column_ < kColumns) {
+        ++column_;
+      } else if (row_ < kTextRows) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case kCursorLeft:
+      if (column_ > kColumns) {
+        column_ = kColumns;
+      } else if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1 && row_ <= kTextRows) {
+        --row_;
+        column_ = kColumns;
+      }
+      break;
+    case kCursorUp:
+      if (row_ > 1 && row_ <= kTextRows) --row_;
+      break;
+    case kCursorDown:
+      if (row_ < kTextRows) ++row_;
+      break;
+    default:
+      break;
+  }
+}
+
+void TextConsole::lineEnd() {
+  column_ = 1;
+  if (row_ < kTextRows) {
+    ++row_;
+  } else if (row_ == kTextRows) {
+    scrollTextArea();
+  }
+  // Row 25 is outside the text area: a line end there starts the row again.
+}
+
+void TextConsole::scrollTextArea() {
+  for (int row = 1; row < kTextRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      cells_[index(row, column)] = cells_[index(row + 1, column)];
+    }
+  }
+  blankRows(kTextRows, kTextRows);
+  ++scrolls_;
+}
+
+void TextConsole::blankRows(int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    for (int column = 1; column <= kColumns; ++column) cells_[index(row, column)] = Cell{' ', colours_};
+  }
+}
+
+void TextConsole::tone() { frontEnd_.bell(); }
+void TextConsole::silenceTone() { frontEnd_.silenceBell(); }
+void TextConsole::beep() { frontEnd_.bell(); }
+
+void TextConsole::setCursor(bool shown, bool insertShape) {
+  cursorShown_ = shown;
+  insertShape_ = insertShape;
+}
+
+std::uint8_t TextConsole::readKey() {
+  for (;;) {
+    const Key key = frontEnd_.waitForKey(*this);
+    switch (key.name) {
+      case KeyName::character:
+        return key.byte;
+      case KeyName::ctrlUp:
+      case KeyName::ctrlDown:
+      case KeyName::altBackspace:
+      case KeyName::other:
+        continue;  // rare combinations without a code of their own
+      default:
+        return 0;
+    }
+  }
+}
+
+Key TextConsole::readEditKey() { return frontEnd_.waitForKey(*this); }
+
+void TextConsole::discardTypedAhead() { frontEnd_.discardTypedAhead(); }
+
+std::string TextConsole::rowText(int row) const {
+  int last = kColumns;
+  while (last >= 1) {
+    const std::uint8_t byte = cell(row, last).byte;
+    if (byte != ' ' && byte != 0) break;
+    --last;
+  }
+  std::string text;
+  for (int column = 1; column <= last; ++column) text += glyphUtf8(cell(row, column).byte);
+  return text;
+}
+
+}  // namespace varnok

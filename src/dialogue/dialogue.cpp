@@ -1,0 +1,90 @@
+#include "dialogue/dialogue.hpp"
+
+#include "console/failure.hpp"
+#include "dialogue/line_entry.hpp"
+
+namespace varnok {
+
+namespace {
+constexpr std::string_view kInputPrompt = "INPUT FILE NAME             : ";
+constexpr std::string_view kOutputPrompt = "OUTPUT FILE NAME            : ";
+constexpr std::string_view kBeginPrompt = "BEGINNING COLUMN TO OMIT    : ";
+constexpr std::string_view kEndPrompt = "ENDING    COLUMN TO OMIT    : ";
+constexpr std::string_view kViewPrompt = "WISH TO VIEW PROCESS? (Y/N) : ";
+constexpr std::string_view kProceedPrompt = "Enter  (Q)uit,  (R)estart,  <CR> to proceed  : ";
+constexpr std::string_view kSameNames = " Must be different names!";
+constexpr std::string_view kBadBegin = " Must be 1 - 255 !";
+constexpr std::string_view kBadEnd = " Must be 1 - 255 and > begin column !";
+
+void eraseRow(TextConsole& console, int row) {
+  console.placeCursor(row, 1);
+  console.writeText(kBlankLine);
+  console.placeCursor(row, 1);
+}
+}  // namespace
+
+void runDialogue(RunState& state, TextConsole& console, RunServices& services,
+                 std::int32_t startStage) {
+  if (startStage == stages::kInputName) {
+    atStage(stages::kInputName, [&] {
+      eraseRow(console, 5);
+      state.inputFileName = promptText(console, kInputPrompt, false);
+    });
+    atStage(stages::kOpenInput, [&] {
+      state.inputFile.close();
+      state.inputFile.openForReading(state.inputFileName, services.consoleDevice());
+    });
+  }
+
+  for (;;) {
+    bool differ = false;
+    atStage(stages::kOutputName, [&] {
+      eraseRow(console, 6);
+      state.outputFileName = promptText(console, kOutputPrompt, false);
+      differ = state.outputFileName != state.inputFileName;
+      if (!differ) {
+        console.tone();
+        console.writeText(kSameNames, true);
+      }
+    });
+    if (differ) break;
+  }
+  atStage(stages::kOpenOutput, [&] {
+    state.outputFile.close();
+    state.outputFile.openForWriting(state.outputFileName, state.inputFile, services.consoleDevice());
+  });
+
+  atStage(stages::kColumns, [&] {
+    for (;;) {
+      eraseRow(console, 8);
+      state.columns.beginColumn = promptInteger(console, kBeginPrompt, false);
+      if (state.columns.beginColumn < 1 || state.columns.beginColumn > 255) {
+        console.tone();
+        console.writeText(kBadBegin, true);
+        continue;
+      }
+      eraseRow(console, 9);
+      state.columns.endColumn = promptInteger(console, kEndPrompt, false);
+      if (state.columns.endColumn < 1 || state.columns.endColumn > 255 ||
+          state.columns.beginColumn > state.columns.endColumn) {
+        console.tone();
+        console.writeText(kBadEnd, true);
+        continue;
+      }
+      break;
+    }
+    state.viewAnswer = promptText(console, kViewPrompt, false);
+    if (state.viewAnswer == "Y" || state.viewAnswer == "y") state.viewEnabled = true;
+  });
+
+  atStage(stages::kProceed, [&] {
+    for (;;) {
+      state.answer = promptText(console, kProceedPrompt, true);
+      if (state.answer == "Q" || state.answer == "q") services.endProgram();
+      if (state.answer == "R" || state.answer == "r") services.restartRun(stages::kProceed);
+      if (state.answer.empty()) return;
+    }
+  });
+}
+
+}  // namespace varnok

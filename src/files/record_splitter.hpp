@@ -1,0 +1,46 @@
+// Records of a text file: byte 13 ends a record and takes a 10 right after it
+// along; a 10 elsewhere stays in the record, and so does a 13 right after such a
+// 10; byte 0 is dropped; byte 26 ends the data, and nothing after it is read.
+// A record holds at most 32767 bytes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace varnok {
+
+inline constexpr std::size_t kMaxRecordLength = 32767;
+
+// Where the bytes come from; gives 0 at the physical end, raises Failure on error.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::size_t read(char* into, std::size_t capacity) = 0;
+};
+
+class RecordSplitter {
+ public:
+  explicit RecordSplitter(ByteSource& source, std::size_t bufferSize = 256 * 1024);
+
+  // True when no byte is left before the physical end or byte 26.
+  bool atEnd();
+  // The next record without its line end; valid until the next call. Raises
+  // 62 at the end, 5 for a record longer than 32767 bytes.
+  std::string_view readRecord();
+
+ private:
+  bool fill();
+  void keep(const char* from, const char* to);
+
+  ByteSource& source_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  bool ended_ = false;
+  std::string record_;  // the record when it cannot be a view of the buffer
+};
+
+}  // namespace varnok

@@ -1,0 +1,331 @@
+#include "files/sequential_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "console/failure.hpp"
+#include "console/signals.hpp"
+#include "files/file_names.hpp"
+
+namespace varnok {
+
+namespace {
+constexpr std::size_t kOutputBuffer = 256 * 1024;
+
+void checkSignal() {
+  if (const int signalNumber = pendingSignal()) {
+    throw Interruption{Interruption::Cause::signal, signalNumber};
+  }
+}
+
+bool parentExists(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info;
+  return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+}  // namespace
+
+std::int16_t openFailure(int error, bool forWriting) {
+  switch (error) {
+    case ENOENT:
+      return forWriting ? failures::kPathNotFound : failures::kFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return failures::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return failures::kPathFileAccessError;
+    case EROFS:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return failures::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+    case ENOSPC:
+    case EDQUOT:
+      return forWriting ? failures::kTooManyFiles : failures::kFileNotFound;
+    case ENAMETOOLONG:
+      return failures::kBadFileName;
+    case ENXIO:
+    case ENODEV:
+      return failures::kDeviceUnavailable;
+    case EIO:
+      return failures::kDeviceIoError;
+    default:
+      return forWriting ? failures::kDeviceIoError : failures::kFileNotFound;
+  }
+}
+
+std::int16_t transferFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return failures::kDiskFull;
+    case EISDIR:
+      return failures::kPathFileAccessError;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return failures::kPermissionDenied;
+    case ENXIO:
+    case ENODEV:
+      return failures::kDeviceUnavailable;
+    default:
+      return failures::kDeviceIoError;
+  }
+}
+
+class SequentialFile::DescriptorSource : public ByteSource {
+ public:
+  explicit DescriptorSource(int fd) : fd_(fd) {}
+  std::size_t read(char* into, std::size_t capacity) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, into, capacity);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno == EINTR) {
+        checkSignal();
+        continue;
+      }
+      if (errno == EAGAIN) {
+        ::usleep(1000);  // a device opened without blocking that has nothing yet
+        checkSignal();
+        continue;
+      }
+      throw Failure{transferFailure(errno)};
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class SequentialFile::KeyboardSource : public ByteSource {
+ public:
+  explicit KeyboardSource(ConsoleDevice& console) : console_(console) {}
+  std::size_t read(char* into, std::size_t capacity) override {
+    if (capacity == 0) return 0;
+    into[0] = static_cast<char>(console_.readKeyByte());
+    return 1;
+  }
+
+ private:
+  ConsoleDevice& console_;
+};
+
+SequentialFile::SequentialFile() = default;
+
+SequentialFile::~SequentialFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* console) {
+  const NameMeaning meaning = interpretName(typed);
+  switch (meaning.device) {
+    case Device::keyboard:
+      if (console == nullptr) throw Failure{failures::kDeviceUnavailable};
+      source_ = std::make_unique<KeyboardSource>(*console);
+      splitter_ = std::make_unique<RecordSplitter>(*source_, 1);
+      mode_ = Mode::reading;
+      return;
+    case Device::screen:
+      throw Failure{failures::kPathFileAccessError};
+    default:
+      break;
+  }
+  const bool device = meaning.device != Device::none;
+  const std::string path = device ? meaning.path : resolveLetterCase(meaning.path);
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  if (device) flags |= O_NONBLOCK;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR && (checkSignal(), true));
+  if (fd < 0) {
+    const int error = errno;
+    if (device) throw Failure{failures::kDeviceUnavailable};
+    if (error == ENOENT && !parentExists(path)) throw Failure{failures::kPathNotFound};
+    throw Failure{openFailure(error, false)};
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw Failure{failures::kPathFileAccessError};
+  }
+  if (S_ISREG(info.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  fd_ = fd;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  identified_ = true;
+  source_ = std::make_unique<DescriptorSource>(fd);
+  splitter_ = std::make_unique<RecordSplitter>(*source_);
+  mode_ = Mode::reading;
+}
+
+void SequentialFile::openForWriting(std::string_view typed, const SequentialFile& other,
+                                    ConsoleDevice* console) {
+  const NameMeaning meaning = interpretName(typed);
+  switch (meaning.device) {
+    case Device::screen:
+      if (console == nullptr) throw Failure{failures::kDeviceUnavailable};
+      screen_ = console;
+      out_.reset(new char[kOutputBuffer]);
+      outUsed_ = 0;
+      mode_ = Mode::writing;
+      return;
+    case Device::keyboard:
+      throw Failure{failures::kPathFileAccessError};
+    default:
+      break;
+  }
+  const bool device = meaning.device != Device::none;
+  const std::string path = device ? meaning.path : resolveLetterCase(meaning.path);
+  // Never truncate at open: the file might be the input reached by another way.
+  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  flags |= device ? O_NONBLOCK : O_CREAT;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR && (checkSignal(), true));
+  if (fd < 0) {
+    if (device) throw Failure{failures::kDeviceUnavailable};
+    throw Failure{openFailure(errno, true)};
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw Failure{openFailure(error, true)};
+  }
+  if (other.identified_ && other.isOpen() && other.device_ == info.st_dev &&
+      other.inode_ == info.st_ino) {
+    ::close(fd);
+    throw Failure{failures::kFileAlreadyOpen};
+  }
+  regular_ = S_ISREG(info.st_mode);
+  if (regular_ && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw Failure{openFailure(error, true)};
+  }
+  if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  identified_ = true;
+  committed_ = 0;
+  out_.reset(new char[kOutputBuffer]);
+  outUsed_ = 0;
+  mode_ = Mode::writing;
+}
+
+bool SequentialFile::atEnd() {
+  if (mode_ != Mode::reading) throw Failure{failures::kBadFileNameOrNumber};
+  return splitter_->atEnd();
+}
+
+std::string_view SequentialFile::readRecord() {
+  if (mode_ != Mode::reading) throw Failure{failures::kBadFileNameOrNumber};
+  return splitter_->readRecord();
+}
+
+void SequentialFile::writeRecord(std::string_view left, std::string_view right) {
+  if (mode_ != Mode::writing) throw Failure{failures::kBadFileNameOrNumber};
+  const std::size_t needed = left.size() + right.size() + 2;
+  if (outUsed_ + needed > kOutputBuffer) flush();
+  char* at = out_.get() + outUsed_;
+  if (!left.empty()) std::memcpy(at, left.data(), left.size());
+  at += left.size();
+  if (!right.empty()) std::memcpy(at, right.data(), right.size());
+  at += right.size();
+  at[0] = 13;
+  at[1] = 10;
+  outUsed_ += needed;
+}
+
+void SequentialFile::flush() {
+  if (outUsed_ == 0) return;
+  if (screen_ != nullptr) {
+    std::string_view pending(out_.get(), outUsed_);
+    outUsed_ = 0;
+    while (!pending.empty()) {
+      const std::size_t end = pending.find("\r\n");
+      screen_->showRecord(pending.substr(0, end));
+      pending.remove_prefix(end + 2);
+    }
+    return;
+  }
+  const char* at = out_.get();
+  std::size_t left = outUsed_;
+  while (left > 0) {
+    const ssize_t written = ::write(fd_, at, left);
+    if (written > 0) {
+      at += written;
+      left -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    const std::int16_t number = written == 0 ? failures::kDiskFull : transferFailure(errno);
+    // Dropped, so that the close does not raise the same failure again; and cut
+    // back, so that the file holds whole records only.
+    outUsed_ = 0;
+    if (regular_) {
+      if (::ftruncate(fd_, committed_) == 0) ::lseek(fd_, committed_, SEEK_SET);
+    }
+    throw Failure{number};
+  }
+  committed_ += static_cast<off_t>(outUsed_);
+  outUsed_ = 0;
+}
+
+void SequentialFile::close(bool syncToDisk) {
+  if (mode_ == Mode::closed) return;
+  std::optional<Failure> failure;
+  if (mode_ == Mode::writing) {
+    try {
+      flush();
+      if (syncToDisk && fd_ >= 0 && regular_) ::fsync(fd_);
+    } catch (const Failure& raised) {
+      failure = raised;
+    }
+  }
+  if (fd_ >= 0) {
+    const int result = ::close(fd_);
+    if (result != 0 && errno != EINTR && mode_ == Mode::writing && !failure) {
+      failure = Failure{transferFailure(errno)};
+    }
+    fd_ = -1;
+  }
+  mode_ = Mode::closed;
+  identified_ = false;
+  regular_ = false;
+  screen_ = nullptr;
+  splitter_.reset();
+  source_.reset();
+  out_.reset();
+  outUsed_ = 0;
+  if (failure) throw *failure;
+}
+
+void closeAllFiles(SequentialFile& first, SequentialFile& second, bool syncToDisk) {
+  try {
+    first.close(syncToDisk);
+  } catch (...) {
+    try {
+      second.close(syncToDisk);
+    } catch (...) {
+    }
+    throw;
+  }
+  second.close(syncToDisk);
+}
+
+}  // namespace varnok

@@ -1,0 +1,40 @@
+#include "console/failure.hpp"
+#include "console/number_format.hpp"
+#include "processing/processing.hpp"
+
+namespace varnok {
+
+namespace {
+constexpr int kCounterColumn = 48;
+}
+
+void countRecordIn(RunState& state, TextConsole& console) {
+  state.recordsIn += 1.0;
+  console.placeCursor(5, kCounterColumn);
+  console.writeText(formatGrouped(state.recordsIn).view());
+}
+
+void countRecordOut(RunState& state, TextConsole& console) {
+  state.recordsOut += 1.0;
+  console.placeCursor(6, kCounterColumn);
+  console.writeText(formatGrouped(state.recordsOut).view());
+}
+
+void showSummary(RunState& state, TextConsole& console, RunServices& services) {
+  services.closeAll();
+  services.clearWorkArea();
+  atStage(stages::kWrite, [&] {
+    console.placeCursor(24, 1);
+    console.writeText(kBlankLine);
+    console.placeCursor(18, 1);
+    console.writeText(" RECORDS IN       : ");
+    console.writeText(formatPlain(state.recordsIn), true);
+    console.writeText(" RECORDS OUT      : ");
+    console.writeText(formatPlain(state.recordsOut), true);
+    state.recordsDropped = state.recordsIn - state.recordsOut;
+    console.writeText(" RECORDS DROPPED  : ");
+    console.writeText(formatPlain(state.recordsDropped), true);
+  });
+}
+
+}  // namespace varnok

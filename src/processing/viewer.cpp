@@ -1,0 +1,41 @@
+#include "console/failure.hpp"
+#include "processing/processing.hpp"
+
+namespace varnok {
+
+namespace {
+constexpr std::string_view kViewQuestion = " View next record too?  (Y/N) ";
+constexpr std::string_view kFiftyBlanks = "                                                  ";
+static_assert(kViewQuestion.size() == 30 && kFiftyBlanks.size() == 50);
+}  // namespace
+
+void viewRecord(RunState& state, TextConsole& console, RunServices& services) {
+  atStage(stages::kCut, [&] {
+    services.clearWorkArea();
+    console.placeCursor(17, 1);
+    console.writeText(state.inRecord);
+    console.placeCursor(18, 1);
+    console.writeText(state.outRecord);
+  });
+  atStage(stages::kViewQuestion, [&] {
+    std::uint8_t answer;
+    do {
+      console.placeCursor(19, 1);
+      console.writeText(kFiftyBlanks);
+      console.placeCursor(19, 1);
+      console.writeText(kViewQuestion, true);
+      answer = console.readKey();
+    } while (answer == 13);
+    state.answer.assign(1, static_cast<char>(answer));
+    if (answer == 'Q' || answer == 'q') services.endProgram();
+    if (answer == 'R' || answer == 'r') services.restartRun(stages::kViewQuestion);
+    if (answer != 'Y' && answer != 'y') state.viewEnabled = false;
+    if (!state.viewEnabled) {
+      console.placeCursor(16, 1);
+      console.writeText(kBlankLine);
+    }
+    services.clearWorkArea();
+  });
+}
+
+}  // namespace varnok

@@ -1,0 +1,151 @@
+#include "run/run_flow.hpp"
+
+#include "dialogue/dialogue.hpp"
+#include "processing/processing.hpp"
+
+namespace varnok {
+
+namespace {
+struct ProgramEnd {
+  int status;
+};
+struct RestartRequest {};
+
+constexpr std::string_view kTitle = "VARNOK  Ver. 7.0";
+constexpr std::string_view kNotice =
+    "Every answer ends with Enter; Ctrl+C during an answer ends the program.";
+constexpr std::string_view kDescription = "Removes range of columns: separate output file.";
+}  // namespace
+
+int RunFlow::runProgram() {
+  for (;;) {
+    try {
+      startProgram();
+      runPhases();
+    } catch (const RestartRequest&) {
+      continue;
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+  }
+}
+
+void RunFlow::startProgram() {
+  const std::uint8_t equipment = console_.frontEnd().equipmentByte();
+  const DisplayKind kind =
+      (equipment & 0x30) == 0x30 ? DisplayKind::monochrome : DisplayKind::colour;
+  failureState_ = FailureState{};
+  failureState_.trapArmed = true;
+  state_ = std::make_unique<RunState>();
+  state_->displayKind = kind;
+  profile_ = profileFor(kind);
+}
+
+void RunFlow::titleBlock() {
+  console_.clearScreen();
+  console_.setColours(profile_.titleColours);
+  console_.writeText(kTitle);
+  console_.setColours(profile_.startColours);
+  console_.placeCursor(2, 1);
+  console_.writeText(kNotice, true);
+  console_.placeCursor(3, 1);
+  console_.writeText(kDescription, true);
+}
+
+void RunFlow::runPhases() {
+  std::int32_t resume = 0;  // 0: the title block comes first
+  for (;;) {
+    try {
+      if (resume == 0) {
+        atStage(stages::kTitle, [&] { titleBlock(); });
+        resume = stages::kInputName;
+      }
+      runDialogue(*state_, console_, *this, resume);
+      if (state_->viewEnabled && state_->columns.endColumn <= 79) {
+        atStage(stages::kProceed, [&] { showRuler(*state_, console_, profile_); });
+      }
+      runRecordLoop(*state_, console_, *this);
+      showSummary(*state_, console_, *this);
+      endProgram(stages::kEnd, 0);
+    } catch (const Failure& failure) {
+      resume = deliver(failure);
+    } catch (const Interruption& interruption) {
+      endInterrupted(interruption);
+    }
+  }
+}
+
+void RunFlow::restartRun(std::int32_t questionStage) {
+  atStage(questionStage, [&] { closeAllFiles(state_->inputFile, state_->outputFile, true); });
+  console_.silenceTone();
+  throw RestartRequest{};
+}
+
+void RunFlow::closeAll() {
+  atStage(stages::kCloseAll, [&] { closeAllFiles(state_->inputFile, state_->outputFile); });
+}
+
+void RunFlow::clearWorkArea() {
+  atStage(stages::kClearWorkArea, [&] { clearBlock(17, 1, 23, 80); });
+}
+
+void RunFlow::clearBlock(int topRow, int leftColumn, int bottomRow, int limitColumn) {
+  atStage(stages::kClearBlock, [&] {
+    const int width = std::max(limitColumn - leftColumn, 0);
+    if (state_->displayKind == DisplayKind::monochrome) console_.setColours(profile_.normalColours);
+    const std::string blanks(static_cast<std::size_t>(width), ' ');
+    for (int row = topRow; row <= bottomRow; ++row) {
+      console_.placeCursor(row, leftColumn);
+      console_.writeText(blanks);
+    }
+  });
+}
+
+void RunFlow::endProgram(std::int32_t fatalStage, int status) {
+  failureState_.handling = true;
+  failureState_.failureNumber = 0;
+  try {
+    closeAllFiles(state_->inputFile, state_->outputFile);
+  } catch (const Failure& failure) {
+    fatalReport(Failure{failure.failureNumber, fatalStage});
+  }
+  console_.silenceTone();
+  throw ProgramEnd{status};
+}
+
+void RunFlow::waitForAnyKey() {
+  console_.writeLineEnd();
+  console_.writeText("Hit any key to return to system");
+  console_.frontEnd().pauseBriefly();
+  console_.discardTypedAhead();
+  try {
+    console_.readKey();
+  } catch (const Interruption&) {
+    // Ending anyway.
+  }
+  console_.writeLineEnd();
+}
+
+void RunFlow::endInterrupted(const Interruption& interruption) {
+  failureState_.handling = true;
+  failureState_.failureNumber = 0;
+  const bool bySignal = interruption.cause == Interruption::Cause::signal;
+  try {
+    closeAllFiles(state_->inputFile, state_->outputFile);
+  } catch (const Failure& failure) {
+    fatalReport(Failure{failure.failureNumber, stages::kEnd}, !bySignal);
+  }
+  console_.silenceTone();
+  switch (interruption.cause) {
+    case Interruption::Cause::breakKey:
+      if (interruption.duringEntry && console_.frontEnd().isConsole()) waitForAnyKey();
+      throw ProgramEnd{0};
+    case Interruption::Cause::inputEnded:
+      throw ProgramEnd{1};
+    case Interruption::Cause::signal:
+      break;
+  }
+  throw ProgramEnd{128 + interruption.signalNumber};
+}
+
+}  // namespace varnok

@@ -1,0 +1,73 @@
+// The one record of run state, and the services of run control that the
+// dialogue and the record processing call. Run control owns both; the phases
+// see them through this header so that nothing below points back at run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/text_console.hpp"
+#include "files/sequential_file.hpp"
+
+namespace varnok {
+
+enum class DisplayKind { colour, monochrome };
+
+struct DisplayProfile {
+  Colours titleColours;
+  Colours startColours;
+  Colours normalColours;
+  Colours highlightColours;
+};
+
+DisplayProfile profileFor(DisplayKind kind);
+
+// 1-based, inclusive; after the dialogue 1 <= beginColumn <= endColumn <= 255.
+struct ColumnRange {
+  std::int16_t beginColumn = 0;
+  std::int16_t endColumn = 0;
+};
+
+inline constexpr std::string_view kBlankLine =
+    "                                                                               ";
+static_assert(kBlankLine.size() == 79);
+
+struct RunState {
+  DisplayKind displayKind = DisplayKind::colour;
+  std::string inputFileName;
+  std::string outputFileName;
+  ColumnRange columns;
+  std::string viewAnswer;
+  bool viewEnabled = false;
+  std::string answer;
+  SequentialFile inputFile;
+  SequentialFile outputFile;
+  std::string_view inRecord;  // the record as read; a view into the input buffer
+  std::int16_t recordLength = 0;
+  std::string outRecord;  // built only for the viewer; the writer takes the pieces
+  double recordsIn = 0.0;
+  double recordsOut = 0.0;
+  double recordsDropped = 0.0;
+};
+
+// What run control does for the phases. endProgram and restartRun do their
+// closing and then leave the phase by an exception of their own.
+class RunServices {
+ public:
+  virtual ~RunServices() = default;
+  [[noreturn]] virtual void endProgram() = 0;
+  // `questionStage` is the stage under which a failure of the closing is reported.
+  [[noreturn]] virtual void restartRun(std::int32_t questionStage) = 0;
+  virtual void closeAll() = 0;
+  virtual void clearWorkArea() = 0;
+  virtual const DisplayProfile& profile() const = 0;
+  // The devices KYBD: and SCRN: reach the console through this.
+  virtual ConsoleDevice* consoleDevice() = 0;
+};
+
+inline DisplayProfile profileFor(DisplayKind kind) {
+  if (kind == DisplayKind::monochrome) return DisplayProfile{{15, 0}, {7, 0}, {10, 0}, {0, 10}};
+  return DisplayProfile{{15, 0}, {7, 0}, {7, 0}, {0, 7}};
+}
+
+}  // namespace varnok

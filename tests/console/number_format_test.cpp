@@ -1,0 +1,58 @@
+#include "console/number_format.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnok {
+namespace {
+
+struct FormatCase {
+  double value;
+  const char* grouped;
+  const char* plain;
+};
+
+class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(NumberFormatTest, GroupedAndPlain) {
+  const FormatCase& c = GetParam();
+  EXPECT_EQ(formatGrouped(c.value).view(), c.grouped);
+  EXPECT_EQ(formatPlain(c.value), c.plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, NumberFormatTest,
+                         ::testing::Values(FormatCase{0, "      0", " 0 "},
+                                           FormatCase{7, "      7", " 7 "},
+                                           FormatCase{1234, "  1,234", " 1234 "},
+                                           FormatCase{999999, "999,999", " 999999 "},
+                                           FormatCase{1000000, "%1,000,000", " 1000000 "},
+                                           FormatCase{1000000000, "% 100000D+04", " 1000000000 "},
+                                           FormatCase{1234567890, "% 123457D+04", " 1234567890 "},
+                                           FormatCase{999999999, "%999,999,999", " 999999999 "},
+                                           FormatCase{9999995000, "% 100000D+05", " 9999995000 "}));
+
+TEST(FormatPlain, DoubleForms) {
+  EXPECT_EQ(formatPlain(1e16), " 1D+16 ");
+  EXPECT_EQ(formatPlain(0.5), " .5 ");
+  EXPECT_EQ(formatPlain(2.5), " 2.5 ");
+  EXPECT_EQ(formatPlain(-5.0), "-5 ");
+  EXPECT_EQ(formatPlain(9999999999999998.0), " 9999999999999998 ");
+  EXPECT_EQ(formatPlain(0.001), " .001 ");
+  EXPECT_EQ(formatPlain(1.5e-20), " 1.5D-20 ");
+  EXPECT_EQ(formatPlain(12345678901234567890.0), " 1.234567890123457D+19 ");
+}
+
+TEST(FormatPlain, Integers) {
+  EXPECT_EQ(formatPlain(std::int16_t{53}), " 53 ");
+  EXPECT_EQ(formatPlain(std::int16_t{-32768}), "-32768 ");
+  EXPECT_EQ(formatPlain(std::int32_t{3800}), " 3800 ");
+  EXPECT_EQ(formatPlain(std::int32_t{60000}), " 60000 ");
+  EXPECT_EQ(formatPlain(std::int16_t{0}), " 0 ");
+}
+
+TEST(FormatGrouped, HalfGoesAwayFromZero) {
+  EXPECT_EQ(formatGrouped(2.5).view(), "      3");
+  EXPECT_EQ(formatGrouped(1234.4).view(), "  1,234");
+}
+
+}  // namespace
+}  // namespace varnok

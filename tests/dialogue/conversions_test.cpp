@@ -1,0 +1,65 @@
+#include "dialogue/conversions.hpp"
+
+#include <gtest/gtest.h>
+
+namespace varnok {
+namespace {
+
+using Outcome = IntegerConversion::Outcome;
+
+struct IntegerCase {
+  const char* line;
+  Outcome outcome;
+  std::int16_t value;
+};
+
+class ConvertIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
+
+TEST_P(ConvertIntegerTest, Converts) {
+  const IntegerCase& c = GetParam();
+  const IntegerConversion got = convertInteger(c.line);
+  EXPECT_EQ(got.outcome, c.outcome) << "'" << c.line << "'";
+  if (c.outcome == Outcome::value) {
+    EXPECT_EQ(got.value, c.value) << "'" << c.line << "'";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertIntegerTest,
+    ::testing::Values(
+        IntegerCase{"12", Outcome::value, 12}, IntegerCase{"+12", Outcome::value, 12},
+        IntegerCase{"1 2", Outcome::value, 12}, IntegerCase{"12.5", Outcome::value, 12},
+        IntegerCase{"13.5", Outcome::value, 14}, IntegerCase{"12.51", Outcome::value, 13},
+        IntegerCase{"-2.5", Outcome::value, -2}, IntegerCase{"1E2", Outcome::value, 100},
+        IntegerCase{"1d2", Outcome::value, 100}, IntegerCase{"25e-1", Outcome::value, 2},
+        IntegerCase{"&H10", Outcome::value, 16}, IntegerCase{"&HFFFF", Outcome::value, -1},
+        IntegerCase{"&hff", Outcome::value, 255}, IntegerCase{"&O17", Outcome::value, 15},
+        IntegerCase{"&17", Outcome::value, 15}, IntegerCase{"&H", Outcome::value, 0},
+        IntegerCase{"&H10000", Outcome::overflow, 0}, IntegerCase{"&H1 2", Outcome::rejected, 0},
+        IntegerCase{"32767.5", Outcome::overflow, 0}, IntegerCase{"-32768", Outcome::value, -32768},
+        IntegerCase{"32767", Outcome::value, 32767}, IntegerCase{"40000", Outcome::overflow, 0},
+        IntegerCase{"40000%", Outcome::typeMismatch, 0}, IntegerCase{"12%", Outcome::value, 12},
+        IntegerCase{"1.5%", Outcome::typeMismatch, 0}, IntegerCase{"1.5&", Outcome::typeMismatch, 0},
+        IntegerCase{"12&", Outcome::value, 12}, IntegerCase{"12.5!", Outcome::value, 12},
+        IntegerCase{"12#", Outcome::value, 12}, IntegerCase{"12x", Outcome::rejected, 0},
+        IntegerCase{"1,2", Outcome::rejected, 0}, IntegerCase{"-", Outcome::value, 0},
+        IntegerCase{"- 5", Outcome::value, -5}, IntegerCase{"", Outcome::value, 0},
+        IntegerCase{"   ", Outcome::value, 0}, IntegerCase{".", Outcome::value, 0},
+        IntegerCase{"abc", Outcome::rejected, 0}, IntegerCase{"  7  ", Outcome::value, 7},
+        IntegerCase{"1e999", Outcome::overflow, 0}, IntegerCase{"1e-999", Outcome::value, 0},
+        IntegerCase{"0000000000000000000012", Outcome::value, 12}));
+
+TEST(ConvertText, Cases) {
+  EXPECT_EQ(convertText("  name.txt  "), "name.txt");
+  EXPECT_EQ(convertText(""), "");
+  EXPECT_EQ(convertText("    "), "");
+  EXPECT_EQ(convertText("a,b"), std::nullopt);
+  EXPECT_EQ(convertText(" \" a, b \" "), " a, b ");
+  EXPECT_EQ(convertText("\" open to the end "), " open to the end ");
+  EXPECT_EQ(convertText("\"x\"y"), std::nullopt);
+  EXPECT_EQ(convertText("a\"b"), "a\"b");
+  EXPECT_EQ(convertText(" y "), "y");
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,223 @@
+#include "files/sequential_file.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "console/failure.hpp"
+#include "files/file_names.hpp"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spit(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The failure number `step` raises, or 0.
+int failureOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    return failure.failureNumber;
+  }
+  return 0;
+}
+
+// Runs `step` in a child process as an unprivileged user (root passes every
+// permission check), giving the failure number it raised.
+int failureAsNobody(const std::function<void()>& step) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(250);
+    ::_exit(failureOf(step));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class SequentialFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/varnok-files-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    ::chmod(dir_.c_str(), 0777);
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::permissions(dir_, fs::perms::all);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  fs::path previous_;
+};
+
+TEST_F(SequentialFileTest, CopiesRecordsWithCrLf) {
+  spit("in.txt", "one\ntwo\r\n\r\nlast");
+  SequentialFile input, output;
+  input.openForReading("in.txt", nullptr);
+  output.openForWriting("out.txt", input, nullptr);
+  while (!input.atEnd()) output.writeRecord(input.readRecord(), "!");
+  closeAllFiles(input, output);
+  EXPECT_EQ(slurp("out.txt"), "one\ntwo!\r\n!\r\nlast!\r\n");
+}
+
+TEST_F(SequentialFileTest, OpenFailuresHaveTheirNumbers) {
+  fs::create_directory("sub");
+  spit("sub/data", "x");
+  SequentialFile none;
+  struct Case {
+    const char* name;
+    bool forWriting;
+    int failureNumber;
+  };
+  for (const Case& c : {Case{"", false, 52}, Case{"", true, 52}, Case{"missing", false, 53},
+                        Case{"nodir/file", false, 76}, Case{"nodir/file", true, 76},
+                        Case{"a*b", false, 64}, Case{"a?b", true, 64}, Case{"a,b", false, 64},
+                        Case{"a\x01", false, 64}, Case{"x:file", false, 68}, Case{"PIPE:", false, 68},
+                        Case{"pipe:", true, 68}, Case{"sub", false, 75}, Case{"sub", true, 75},
+                        Case{"sub/data/x", true, 76}}) {
+    SequentialFile file;
+    const int got = failureOf([&] {
+      if (c.forWriting) {
+        file.openForWriting(c.name, none, nullptr);
+      } else {
+        file.openForReading(c.name, nullptr);
+      }
+    });
+    EXPECT_EQ(got, c.failureNumber) << "'" << c.name << "' for " << (c.forWriting ? "writing" : "reading");
+    EXPECT_FALSE(file.isOpen());
+  }
+}
+
+TEST_F(SequentialFileTest, ReadOnlyFileAndTooManyFiles) {
+  spit("locked", "keep");
+  ::chmod("locked", 0444);
+  SequentialFile none;
+  EXPECT_EQ(failureAsNobody([&] {
+              SequentialFile file;
+              file.openForWriting("locked", none, nullptr);
+            }),
+            75);
+  EXPECT_EQ(slurp("locked"), "keep");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    rlimit limit{3, 3};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    SequentialFile file;
+    ::_exit(failureOf([&] { file.openForWriting("new", none, nullptr); }));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 67);
+}
+
+TEST_F(SequentialFileTest, TheInputReachedAnotherWayIsRefusedAndUntouched) {
+  spit("in.txt", "precious\r\n");
+  fs::create_symlink("in.txt", "link.txt");
+  fs::create_hard_link("in.txt", "hard.txt");
+  SequentialFile input;
+  input.openForReading("in.txt", nullptr);
+  for (const char* other : {"link.txt", "hard.txt", "IN.TXT", "./in.txt", ".\\in.txt"}) {
+    SequentialFile output;
+    EXPECT_EQ(failureOf([&] { output.openForWriting(other, input, nullptr); }), 55) << other;
+    EXPECT_EQ(slurp("in.txt"), "precious\r\n") << other;
+  }
+}
+
+TEST_F(SequentialFileTest, NamesMatchWithoutLetterCase) {
+  fs::create_directory("Data");
+  spit("Data/Input.TXT", "r\r\n");
+  spit("Data/input.txt", "exact\r\n");
+  SequentialFile file;
+  file.openForReading("DATA\\INPUT.txt", nullptr);
+  EXPECT_EQ(file.readRecord(), "r");  // the first match in byte order
+  file.close();
+  file.openForReading("data/input.txt", nullptr);
+  EXPECT_EQ(file.readRecord(), "exact");  // the typed spelling wins where it exists
+  SequentialFile output;
+  output.openForWriting("data/NEW.txt", file, nullptr);
+  output.close();
+  EXPECT_TRUE(fs::exists("Data/NEW.txt"));
+}
+
+TEST_F(SequentialFileTest, ExistingOutputIsEmptied) {
+  spit("in.txt", "a\r\n");
+  spit("out.txt", "old contents that must go");
+  SequentialFile input, output;
+  input.openForReading("in.txt", nullptr);
+  output.openForWriting("out.txt", input, nullptr);
+  output.close();
+  EXPECT_EQ(slurp("out.txt"), "");
+}
+
+TEST_F(SequentialFileTest, FullDiskIsReportedOnceAtTheFlush) {
+  SequentialFile none, output;
+  output.openForWriting("/dev/full", none, nullptr);
+  output.writeRecord("abc");
+  EXPECT_EQ(failureOf([&] { output.close(); }), 61);
+  EXPECT_FALSE(output.isOpen());
+  EXPECT_EQ(failureOf([&] { output.close(); }), 0);
+
+  SequentialFile big;
+  big.openForWriting("/dev/full", none, nullptr);
+  const std::string record(1000, 'x');
+  const int got = failureOf([&] {
+    for (int i = 0; i < 1000; ++i) big.writeRecord(record);
+  });
+  EXPECT_EQ(got, 61);
+  EXPECT_EQ(failureOf([&] { big.close(); }), 0);  // the failed bytes were dropped
+}
+
+TEST_F(SequentialFileTest, ReadsFromAFifo) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open("fifo", O_WRONLY);
+    const std::string bytes = "a\r\nb\r\n";
+    ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  SequentialFile input;
+  input.openForReading("fifo", nullptr);
+  std::string seen;
+  while (!input.atEnd()) seen += std::string(input.readRecord()) + "|";
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(seen, "a|b|");
+}
+
+TEST(FailureNumbers, ErrnoMapping) {
+  EXPECT_EQ(openFailure(EROFS, true), 70);
+  EXPECT_EQ(openFailure(EACCES, true), 75);
+  EXPECT_EQ(openFailure(ENOSPC, true), 67);
+  EXPECT_EQ(openFailure(EIO, true), 57);
+  EXPECT_EQ(transferFailure(ENOSPC), 61);
+  EXPECT_EQ(transferFailure(EDQUOT), 61);
+  EXPECT_EQ(transferFailure(EIO), 57);
+  EXPECT_EQ(transferFailure(EROFS), 70);
+}
+
+}  // namespace
+}  // namespace varnok

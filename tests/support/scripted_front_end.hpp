@@ -1,0 +1,52 @@
+// A front end for tests: keys come from a script, the bell is counted, and the
+// end of the script ends key input as a closed standard input does.
+#pragma once
+
+#include <deque>
+#include <string_view>
+
+#include "console/failure.hpp"
+#include "console/front_end.hpp"
+#include "console/text_console.hpp"
+
+namespace varnok::testing {
+
+class ScriptedFrontEnd : public FrontEnd {
+ public:
+  explicit ScriptedFrontEnd(std::uint8_t equipment = 0x20) : equipment_(equipment) {}
+
+  void type(std::string_view bytes) {
+    for (unsigned char byte : bytes) keys_.push_back(Key::character(byte));
+  }
+  void press(Key key) { keys_.push_back(key); }
+
+  std::uint8_t equipmentByte() const override { return equipment_; }
+  Key waitForKey(const TextConsole& console) override {
+    ++waits;
+    cursorShownAtWait = console.cursorShown();
+    insertShapeAtWait = console.insertShape();
+    if (keys_.empty()) throw Interruption{Interruption::Cause::inputEnded};
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  void poll(const TextConsole&) override { ++polls; }
+  void discardTypedAhead() override {}
+  void bell() override { ++bells; }
+  void silenceBell() override {}
+  void pauseBriefly() override {}
+  bool isConsole() const override { return false; }
+  void finish(const TextConsole&) override {}
+
+  int bells = 0;
+  int waits = 0;
+  int polls = 0;
+  bool cursorShownAtWait = false;
+  bool insertShapeAtWait = false;
+
+ private:
+  std::uint8_t equipment_;
+  std::deque<Key> keys_;
+};
+
+}  // namespace varnok::testing
