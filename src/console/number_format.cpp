@@ -32,8 +32,12 @@ std::string plainInteger(std::int64_t value) {
 
 }  // namespace
 
-std::string formatPlain(std::int16_t value) { return plainInteger(value); }
-std::string formatPlain(std::int32_t value) { return plainInteger(value); }
+std::string formatPlain(std::int16_t value) {
+  return plainInteger(value);
+}
+std::string formatPlain(std::int32_t value) {
+  return plainInteger(value);
+}
 
 std::string formatPlain(double value) {
   std::string text(1, value < 0 ? '-' : ' ');

@@ -18,13 +18,16 @@ void installSignalFlags() {
   action.sa_handler = remember;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(signalNumber, &action, nullptr);
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+    sigaction(signalNumber, &action, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int pendingSignal() { return received; }
+int pendingSignal() {
+  return received;
+}
 
 }  // namespace varnok

@@ -17,12 +17,14 @@ constexpr std::uint8_t kCursorUp = 30;
 constexpr std::uint8_t kCursorDown = 31;
 
 bool acts(std::uint8_t byte) {
-  return byte == kBeep || byte == kTab || byte == kLineFeed || byte == kHome ||
-         byte == kFormFeed || byte == kCarriageReturn || (byte >= kCursorRight && byte <= kCursorDown);
+  return byte == kBeep || byte == kTab || byte == kLineFeed || byte == kHome || byte == kFormFeed ||
+         byte == kCarriageReturn || (byte >= kCursorRight && byte <= kCursorDown);
 }
 }  // namespace
 
-TextConsole::TextConsole(FrontEnd& frontEnd) : frontEnd_(frontEnd) { cells_.fill(Cell{}); }
+TextConsole::TextConsole(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
+  cells_.fill(Cell{});
+}
 
 void TextConsole::clearScreen() {
   blankRows(1, kRows);
@@ -62,7 +64,9 @@ void TextConsole::writeEntryText(std::string_view text) {
   for (unsigned char byte : text) show(byte);
 }
 
-void TextConsole::writeLineEnd() { lineEnd(); }
+void TextConsole::writeLineEnd() {
+  lineEnd();
+}
 
 void TextConsole::show(std::uint8_t byte) {
   if (column_ > kColumns) lineEnd();
@@ -144,13 +148,20 @@ void TextConsole::scrollTextArea() {
 
 void TextConsole::blankRows(int first, int last) {
   for (int row = first; row <= last; ++row) {
-    for (int column = 1; column <= kColumns; ++column) cells_[index(row, column)] = Cell{' ', colours_};
+    for (int column = 1; column <= kColumns; ++column)
+      cells_[index(row, column)] = Cell{' ', colours_};
   }
 }
 
-void TextConsole::tone() { frontEnd_.bell(); }
-void TextConsole::silenceTone() { frontEnd_.silenceBell(); }
-void TextConsole::beep() { frontEnd_.bell(); }
+void TextConsole::tone() {
+  frontEnd_.bell();
+}
+void TextConsole::silenceTone() {
+  frontEnd_.silenceBell();
+}
+void TextConsole::beep() {
+  frontEnd_.bell();
+}
 
 void TextConsole::setCursor(bool shown, bool insertShape) {
   cursorShown_ = shown;
@@ -174,9 +185,13 @@ std::uint8_t TextConsole::readKey() {
   }
 }
 
-Key TextConsole::readEditKey() { return frontEnd_.waitForKey(*this); }
+Key TextConsole::readEditKey() {
+  return frontEnd_.waitForKey(*this);
+}
 
-void TextConsole::discardTypedAhead() { frontEnd_.discardTypedAhead(); }
+void TextConsole::discardTypedAhead() {
+  frontEnd_.discardTypedAhead();
+}
 
 std::string TextConsole::rowText(int row) const {
   int last = kColumns;

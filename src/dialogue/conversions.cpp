@@ -10,12 +10,20 @@ namespace {
 
 using Outcome = IntegerConversion::Outcome;
 
-bool onlyBlanks(std::string_view rest) { return rest.find_first_not_of(' ') == std::string_view::npos; }
+bool onlyBlanks(std::string_view rest) {
+  return rest.find_first_not_of(' ') == std::string_view::npos;
+}
 
-IntegerConversion value(std::int16_t v) { return IntegerConversion{Outcome::value, v}; }
-IntegerConversion outcome(Outcome o) { return IntegerConversion{o, 0}; }
+IntegerConversion value(std::int16_t v) {
+  return IntegerConversion{Outcome::value, v};
+}
+IntegerConversion outcome(Outcome o) {
+  return IntegerConversion{o, 0};
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int digitValue(char c) {
   if (isDigit(c)) return c - '0';
@@ -37,7 +45,8 @@ IntegerConversion convertPrefixed(std::string_view rest) {
   bool tooLarge = false;
   std::size_t used = 0;
   while (used < rest.size() && digitValue(rest[used]) < base) {
-    pattern = pattern * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digitValue(rest[used]));
+    pattern = pattern * static_cast<std::uint32_t>(base) +
+              static_cast<std::uint32_t>(digitValue(rest[used]));
     if (pattern > 0xFFFF) {
       tooLarge = true;
       pattern = 0x10000;  // stays too large; keeps the arithmetic bounded
@@ -104,8 +113,8 @@ IntegerConversion convertInteger(std::string_view line) {
     // A lone sign or point is zero; anything more is not a number.
     return at == packed.size() ? value(0) : outcome(Outcome::rejected);
   }
-  if (at < packed.size() && (packed[at] == 'E' || packed[at] == 'e' || packed[at] == 'D' ||
-                             packed[at] == 'd')) {
+  if (at < packed.size() &&
+      (packed[at] == 'E' || packed[at] == 'e' || packed[at] == 'D' || packed[at] == 'd')) {
     exponent = true;
     ++at;
     std::string exponentDigits;

@@ -51,7 +51,8 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services,
   }
   atStage(stages::kOpenOutput, [&] {
     state.outputFile.close();
-    state.outputFile.openForWriting(state.outputFileName, state.inputFile, services.consoleDevice());
+    state.outputFile.openForWriting(state.outputFileName, state.inputFile,
+                                    services.consoleDevice());
   });
 
   atStage(stages::kColumns, [&] {

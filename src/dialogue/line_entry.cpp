@@ -32,45 +32,72 @@ enum class Action {
 
 Action actionForByte(std::uint8_t byte) {
   switch (byte) {
-    case 13: return Action::enter;
-    case 29: return Action::left;
-    case 28: return Action::right;
-    case 11: return Action::home;
-    case 14: return Action::end;
-    case 2: return Action::wordLeft;
-    case 6: return Action::wordRight;
-    case 5: return Action::deleteToEnd;
+    case 13:
+      return Action::enter;
+    case 29:
+      return Action::left;
+    case 28:
+      return Action::right;
+    case 11:
+      return Action::home;
+    case 14:
+      return Action::end;
+    case 2:
+      return Action::wordLeft;
+    case 6:
+      return Action::wordRight;
+    case 5:
+      return Action::deleteToEnd;
     case 27:
-    case 21: return Action::clearLine;
-    case 10: return Action::nothing;
-    case 3: return Action::abandon;
-    case 8: return Action::backspace;
-    case 9: return Action::tab;
-    case 18: return Action::toggleInsert;
-    case 20: return Action::toggleLabels;
+    case 21:
+      return Action::clearLine;
+    case 10:
+      return Action::nothing;
+    case 3:
+      return Action::abandon;
+    case 8:
+      return Action::backspace;
+    case 9:
+      return Action::tab;
+    case 18:
+      return Action::toggleInsert;
+    case 20:
+      return Action::toggleLabels;
     case 0:   // Ctrl+2
     case 7:   // Ctrl+G
     case 12:  // Ctrl+L
     case 30:  // Ctrl+6
     case 31:  // Ctrl+minus
       return Action::beep;
-    default: return Action::type;
+    default:
+      return Action::type;
   }
 }
 
 Action actionFor(Key key) {
   switch (key.name) {
-    case KeyName::character: return actionForByte(key.byte);
-    case KeyName::left: return Action::left;
-    case KeyName::right: return Action::right;
-    case KeyName::home: return Action::home;
-    case KeyName::end: return Action::end;
-    case KeyName::ctrlLeft: return Action::wordLeft;
-    case KeyName::ctrlRight: return Action::wordRight;
-    case KeyName::ctrlEnd: return Action::deleteToEnd;
-    case KeyName::insert: return Action::toggleInsert;
-    case KeyName::del: return Action::del;
-    case KeyName::function: return Action::inert;
+    case KeyName::character:
+      return actionForByte(key.byte);
+    case KeyName::left:
+      return Action::left;
+    case KeyName::right:
+      return Action::right;
+    case KeyName::home:
+      return Action::home;
+    case KeyName::end:
+      return Action::end;
+    case KeyName::ctrlLeft:
+      return Action::wordLeft;
+    case KeyName::ctrlRight:
+      return Action::wordRight;
+    case KeyName::ctrlEnd:
+      return Action::deleteToEnd;
+    case KeyName::insert:
+      return Action::toggleInsert;
+    case KeyName::del:
+      return Action::del;
+    case KeyName::function:
+      return Action::inert;
     case KeyName::up:
     case KeyName::down:
     case KeyName::pageUp:
@@ -80,8 +107,10 @@ Action actionFor(Key key) {
     case KeyName::ctrlPageDown:
     case KeyName::shiftTab:
     case KeyName::altCharacter:
-    case KeyName::modifiedFunction: return Action::beep;
-    default: return Action::ignore;
+    case KeyName::modifiedFunction:
+      return Action::beep;
+    default:
+      return Action::ignore;
   }
 }
 
@@ -97,8 +126,10 @@ bool switchesInsertOff(Action action) {
     case Action::deleteToEnd:
     case Action::clearLine:
     case Action::nothing:
-    case Action::abandon: return true;
-    default: return false;
+    case Action::abandon:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -328,7 +359,9 @@ auto prompt(TextConsole& console, std::string_view text, bool withQuestionMark, 
 
 }  // namespace
 
-std::string editLine(TextConsole& console) { return LineEditor(console).edit(); }
+std::string editLine(TextConsole& console) {
+  return LineEditor(console).edit();
+}
 
 std::string promptText(TextConsole& console, std::string_view text, bool withQuestionMark) {
   return prompt(console, text, withQuestionMark,
@@ -336,17 +369,24 @@ std::string promptText(TextConsole& console, std::string_view text, bool withQue
 }
 
 std::int16_t promptInteger(TextConsole& console, std::string_view text, bool withQuestionMark) {
-  return prompt(console, text, withQuestionMark,
-                [](const std::string& line, std::string_view& message) -> std::optional<std::int16_t> {
-                  const IntegerConversion result = convertInteger(line);
-                  switch (result.outcome) {
-                    case IntegerConversion::Outcome::value: return result.value;
-                    case IntegerConversion::Outcome::overflow: message = "Overflow"; break;
-                    case IntegerConversion::Outcome::typeMismatch: message = "Type mismatch"; break;
-                    case IntegerConversion::Outcome::rejected: break;
-                  }
-                  return std::nullopt;
-                });
+  return prompt(
+      console, text, withQuestionMark,
+      [](const std::string& line, std::string_view& message) -> std::optional<std::int16_t> {
+        const IntegerConversion result = convertInteger(line);
+        switch (result.outcome) {
+          case IntegerConversion::Outcome::value:
+            return result.value;
+          case IntegerConversion::Outcome::overflow:
+            message = "Overflow";
+            break;
+          case IntegerConversion::Outcome::typeMismatch:
+            message = "Type mismatch";
+            break;
+          case IntegerConversion::Outcome::rejected:
+            break;
+        }
+        return std::nullopt;
+      });
 }
 
 }  // namespace varnok

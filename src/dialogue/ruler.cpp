@@ -17,8 +17,9 @@ void showRuler(RunState& state, TextConsole& console, const DisplayProfile& prof
   const std::size_t end = static_cast<std::size_t>(state.columns.endColumn);
   const std::size_t leftCount = std::min(begin - 1, kRulerText.size());
   const std::string_view left = kRulerText.substr(0, leftCount);
-  const std::string_view middle =
-      begin > kRulerText.size() ? std::string_view() : kRulerText.substr(begin - 1, end - begin + 1);
+  const std::string_view middle = begin > kRulerText.size()
+                                      ? std::string_view()
+                                      : kRulerText.substr(begin - 1, end - begin + 1);
   const std::string_view right =
       end >= kRulerText.size() ? std::string_view() : kRulerText.substr(end);
 

@@ -13,7 +13,9 @@ namespace varnok {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalWithoutCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -23,10 +25,13 @@ bool equalWithoutCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool forbidden(unsigned char c) {
-  return c < 32 || std::string_view("*?\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos;
+  return c < 32 ||
+         std::string_view("*?\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool exists(const std::string& path) {

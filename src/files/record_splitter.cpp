@@ -72,7 +72,7 @@ std::string_view RecordSplitter::readRecord() {
       segment = scan = special + 1;
       continue;
     }
-    const bool afterLineFeed = special != segment   ? special[-1] == kLineFeed
+    const bool afterLineFeed = special != segment ? special[-1] == kLineFeed
                                : !record_.empty() ? record_.back() == kLineFeed
                                                   : false;
     if (*special == kCarriageReturn && afterLineFeed) {

@@ -26,7 +26,9 @@ void checkSignal() {
 
 bool parentExists(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   struct stat info;
   return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

@@ -17,12 +17,14 @@ struct WriteCase {
   int row, column;  // where the cursor starts
   std::string text;
   bool lineEnd;
-  int endRow, endColumn;  // where the cursor ends
+  int endRow, endColumn;    // where the cursor ends
   int markRow, markColumn;  // a cell that must hold `mark`
   char mark;
 };
 
-std::string repeat(char c, int count) { return std::string(static_cast<std::size_t>(count), c); }
+std::string repeat(char c, int count) {
+  return std::string(static_cast<std::size_t>(count), c);
+}
 
 class WriteTextTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -43,8 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WriteTextTest,
     ::testing::Values(
         WriteCase{"FullRowWaitsBeyondColumn80", 1, 1, repeat('x', 80), false, 1, 81, 1, 80, 'x'},
-        WriteCase{"FullRowWithLineEndGivesNoEmptyRow", 1, 1, repeat('x', 80), true, 2, 1, 2, 1, ' '},
-        WriteCase{"ByteAfterFullRowStartsNextRow", 1, 1, repeat('x', 80) + "y", false, 2, 2, 2, 1, 'y'},
+        WriteCase{"FullRowWithLineEndGivesNoEmptyRow", 1, 1, repeat('x', 80), true, 2, 1, 2, 1,
+                  ' '},
+        WriteCase{"ByteAfterFullRowStartsNextRow", 1, 1, repeat('x', 80) + "y", false, 2, 2, 2, 1,
+                  'y'},
         WriteCase{"TextThatDoesNotFitStartsOnNextRow", 3, 75, "abcdefgh", false, 4, 9, 4, 1, 'a'},
         WriteCase{"TextThatFitsExactlyStaysOnRow", 3, 73, "abcdefgh", false, 3, 81, 3, 73, 'a'},
         WriteCase{"LongTextFromColumnOneWraps", 3, 1, repeat('z', 100), false, 4, 21, 4, 20, 'z'},
@@ -54,11 +58,26 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"TabAtColumn80WaitsBeyond", 1, 80, "\t", false, 1, 81, 1, 80, ' '},
         WriteCase{"LineFeedIsLineEnd", 5, 10, "a\nb", false, 6, 2, 6, 1, 'b'},
         WriteCase{"CarriageReturnIsLineEnd", 5, 10, "a\rb", false, 6, 2, 6, 1, 'b'},
-        WriteCase{"VerticalTabHomesCursor", 5, 10, "a\x0b" "b", false, 1, 2, 1, 1, 'b'},
-        WriteCase{"CursorRightMoves", 5, 10, "\x1c" "b", false, 5, 12, 5, 11, 'b'},
-        WriteCase{"CursorLeftMoves", 5, 10, "\x1d" "b", false, 5, 10, 5, 9, 'b'},
-        WriteCase{"CursorUpMoves", 5, 10, "\x1e" "b", false, 4, 11, 4, 10, 'b'},
-        WriteCase{"CursorDownMoves", 5, 10, "\x1f" "b", false, 6, 11, 6, 10, 'b'},
+        WriteCase{"VerticalTabHomesCursor", 5, 10,
+                  "a\x0b"
+                  "b",
+                  false, 1, 2, 1, 1, 'b'},
+        WriteCase{"CursorRightMoves", 5, 10,
+                  "\x1c"
+                  "b",
+                  false, 5, 12, 5, 11, 'b'},
+        WriteCase{"CursorLeftMoves", 5, 10,
+                  "\x1d"
+                  "b",
+                  false, 5, 10, 5, 9, 'b'},
+        WriteCase{"CursorUpMoves", 5, 10,
+                  "\x1e"
+                  "b",
+                  false, 4, 11, 4, 10, 'b'},
+        WriteCase{"CursorDownMoves", 5, 10,
+                  "\x1f"
+                  "b",
+                  false, 6, 11, 6, 10, 'b'},
         WriteCase{"OtherControlBytesShow", 5, 1, std::string("\x01\x1b\x00", 3), false, 5, 4, 5, 2,
                   '\x1b'}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -93,7 +112,9 @@ TEST(TextConsole, FormFeedBlanksTextAreaOnly) {
   console.placeCursor(25, 1);
   console.writeText("kept");
   console.placeCursor(10, 5);
-  console.writeText("\x0c" "x");
+  console.writeText(
+      "\x0c"
+      "x");
   EXPECT_EQ(console.rowText(10), "");
   EXPECT_EQ(console.rowText(1), "x");
   EXPECT_EQ(console.rowText(25), "kept");

@@ -39,14 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"32767.5", Outcome::overflow, 0}, IntegerCase{"-32768", Outcome::value, -32768},
         IntegerCase{"32767", Outcome::value, 32767}, IntegerCase{"40000", Outcome::overflow, 0},
         IntegerCase{"40000%", Outcome::typeMismatch, 0}, IntegerCase{"12%", Outcome::value, 12},
-        IntegerCase{"1.5%", Outcome::typeMismatch, 0}, IntegerCase{"1.5&", Outcome::typeMismatch, 0},
-        IntegerCase{"12&", Outcome::value, 12}, IntegerCase{"12.5!", Outcome::value, 12},
-        IntegerCase{"12#", Outcome::value, 12}, IntegerCase{"12x", Outcome::rejected, 0},
-        IntegerCase{"1,2", Outcome::rejected, 0}, IntegerCase{"-", Outcome::value, 0},
-        IntegerCase{"- 5", Outcome::value, -5}, IntegerCase{"", Outcome::value, 0},
-        IntegerCase{"   ", Outcome::value, 0}, IntegerCase{".", Outcome::value, 0},
-        IntegerCase{"abc", Outcome::rejected, 0}, IntegerCase{"  7  ", Outcome::value, 7},
-        IntegerCase{"1e999", Outcome::overflow, 0}, IntegerCase{"1e-999", Outcome::value, 0},
+        IntegerCase{"1.5%", Outcome::typeMismatch, 0},
+        IntegerCase{"1.5&", Outcome::typeMismatch, 0}, IntegerCase{"12&", Outcome::value, 12},
+        IntegerCase{"12.5!", Outcome::value, 12}, IntegerCase{"12#", Outcome::value, 12},
+        IntegerCase{"12x", Outcome::rejected, 0}, IntegerCase{"1,2", Outcome::rejected, 0},
+        IntegerCase{"-", Outcome::value, 0}, IntegerCase{"- 5", Outcome::value, -5},
+        IntegerCase{"", Outcome::value, 0}, IntegerCase{"   ", Outcome::value, 0},
+        IntegerCase{".", Outcome::value, 0}, IntegerCase{"abc", Outcome::rejected, 0},
+        IntegerCase{"  7  ", Outcome::value, 7}, IntegerCase{"1e999", Outcome::overflow, 0},
+        IntegerCase{"1e-999", Outcome::value, 0},
         IntegerCase{"0000000000000000000012", Outcome::value, 12}));
 
 TEST(ConvertText, Cases) {

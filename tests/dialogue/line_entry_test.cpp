@@ -10,7 +10,9 @@ namespace {
 
 using testing::ScriptedFrontEnd;
 
-Key named(KeyName name) { return Key::named(name); }
+Key named(KeyName name) {
+  return Key::named(name);
+}
 
 struct Entry {
   ScriptedFrontEnd frontEnd;
@@ -48,24 +50,26 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, EditLineTest,
     ::testing::Values(
         EditCase{"Overwrite", typed("abc") + std::vector{kLeft, kLeft} + typed("X"), "aXc"},
-        EditCase{"InsertKey", typed("abc") + std::vector{kLeft, named(KeyName::insert)} + typed("XY"),
-                 "abXYc"},
+        EditCase{"InsertKey",
+                 typed("abc") + std::vector{kLeft, named(KeyName::insert)} + typed("XY"), "abXYc"},
         EditCase{"InsertTwinCtrlR", typed("abc\x1d\x12Z"), "abZc"},
         EditCase{"LeftSwitchesInsertOff",
-                 typed("abc") + std::vector{kLeft, named(KeyName::insert), kLeft} + typed("X"), "aXc"},
+                 typed("abc") + std::vector{kLeft, named(KeyName::insert), kLeft} + typed("X"),
+                 "aXc"},
         EditCase{"HomeAndTwin", typed("abc") + std::vector{named(KeyName::home)} + typed("X\x0bY"),
                  "Ybc"},
         EditCase{"EndTwin", typed("abc\x0b\x0eX"), "abcX"},
-        EditCase{"RightAtEndAddsBlank", typed("ab") + std::vector{named(KeyName::right)} + typed("c"),
-                 "ab c"},
+        EditCase{"RightAtEndAddsBlank",
+                 typed("ab") + std::vector{named(KeyName::right)} + typed("c"), "ab c"},
         EditCase{"RightTwin", typed("ab\x1d\x1d\x1cX"), "aX"},
-        EditCase{"WordLeft", typed("one two  three") + std::vector{named(KeyName::ctrlLeft)} + typed("X"),
+        EditCase{"WordLeft",
+                 typed("one two  three") + std::vector{named(KeyName::ctrlLeft)} + typed("X"),
                  "one two  Xhree"},
         EditCase{"WordLeftTwice", typed("one two  three\x02\x02X"), "one Xwo  three"},
         EditCase{"WordRight", typed("one two  three\x0b\x06X"), "one Xwo  three"},
         EditCase{"WordRightAtLastWordGoesToEnd",
-                 typed("one two\x0b") + std::vector{named(KeyName::ctrlRight), named(KeyName::ctrlRight)} +
-                     typed("X"),
+                 typed("one two\x0b") +
+                     std::vector{named(KeyName::ctrlRight), named(KeyName::ctrlRight)} + typed("X"),
                  "one twoX"},
         EditCase{"CtrlEndDeletesToEnd",
                  typed("abcdef\x1d\x1d\x1d") + std::vector{named(KeyName::ctrlEnd)}, "abc"},
@@ -80,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"TabInsertsInInsertMode", typed("ab\x0b\x12\tX"), "        Xab"},
         EditCase{"CtrlJDoesNothingAndEndsInsert", typed("ab\x1d\x12\nX"), "aX"},
         EditCase{"BeepingKeysChangeNothing",
-                 typed("ab") + std::vector{named(KeyName::up), named(KeyName::pageDown),
-                                           Key::named(KeyName::altCharacter, 'x'),
-                                           named(KeyName::shiftTab)} +
+                 typed("ab") +
+                     std::vector{named(KeyName::up), named(KeyName::pageDown),
+                                 Key::named(KeyName::altCharacter, 'x'), named(KeyName::shiftTab)} +
                      typed("\x07\x0c\x1e\x1f") + std::vector{Key::character(0)},
                  "ab"},
         EditCase{"IgnoredAndFunctionKeys",
@@ -155,7 +159,9 @@ TEST(EditLine, EntryOnRow24ScrollsAsItGrows) {
   entry.console.placeCursor(1, 1);
   entry.console.writeText("top");
   entry.console.placeCursor(24, 71);
-  entry.frontEnd.type(std::string(15, 'y') + "\x0b" "Z\r");
+  entry.frontEnd.type(std::string(15, 'y') +
+                      "\x0b"
+                      "Z\r");
   EXPECT_EQ(editLine(entry.console), "Z" + std::string(14, 'y'));
   EXPECT_EQ(entry.console.rowText(23), std::string(70, ' ') + "Z" + std::string(9, 'y'));
   EXPECT_EQ(entry.console.rowText(24), std::string(5, 'y'));
@@ -176,7 +182,8 @@ TEST(EditLine, CtrlTTogglesTheLabelLine) {
   entry.frontEnd.type("a\x14");
   entry.frontEnd.type("b\r");
   EXPECT_EQ(editLine(entry.console), "ab");
-  EXPECT_EQ(entry.console.rowText(25), "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(entry.console.rowText(25),
+            "1       2       3       4       5       6       7       8       9       10");
   entry.frontEnd.type("\x14\r");
   editLine(entry.console);
   EXPECT_EQ(entry.console.rowText(25), "");

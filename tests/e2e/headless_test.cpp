@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/programs.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,8 +28,7 @@ struct Outcome {
 
 // Runs the binary in `dir` with `keys` on standard input.
 Outcome runHeadless(const fs::path& dir, const std::string& keys) {
-  const char* binary = std::getenv("VARNOK_BINARY");
-  EXPECT_NE(binary, nullptr) << "VARNOK_BINARY names the program under test";
+  const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
   std::ofstream(dir / "keys", std::ios::binary) << keys;
   const std::string command = "cd '" + dir.string() + "' && '" + binary + "' < keys > screen";
   const int status = std::system(command.c_str());

@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecordSplitterTest,
     ::testing::Values(
         SplitCase{"Empty", "", {}},
-        SplitCase{"OnlyEndMark", "\x1a" "abc\r\n", {}},
+        SplitCase{"OnlyEndMark",
+                  "\x1a"
+                  "abc\r\n",
+                  {}},
         SplitCase{"CrLf", "ab\r\ncd\r\n", {"ab", "cd"}},
         SplitCase{"CrAlone", "ab\rcd\r", {"ab", "cd"}},
         SplitCase{"LastLineWithoutLineEnd", "ab\r\ncd", {"ab", "cd"}},
@@ -68,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"OnlyOneLineFeedIsTaken", "ab\r\n\ncd\r", {"ab", "\ncd"}},
         SplitCase{"NulIsDropped", S("a\0b\r\n\0\0\r\n", 9), {"ab", ""}},
         SplitCase{"NulBeforeCrAfterLineFeed", S("a\n\0\rb", 5), {"a\n\rb"}},
-        SplitCase{"EndMarkEndsRecordAndData", "ab\r\ncd\x1a" "ef\r\n", {"ab", "cd"}},
+        SplitCase{"EndMarkEndsRecordAndData",
+                  "ab\r\ncd\x1a"
+                  "ef\r\n",
+                  {"ab", "cd"}},
         SplitCase{"EndMarkRightAfterCr", "ab\r\x1a\n", {"ab"}},
         SplitCase{"HighBytesAndControlBytesPass", "\x01\t\xff\x7f\r\n", {"\x01\t\xff\x7f"}}),
     [](const auto& info) { return std::string(info.param.name); });

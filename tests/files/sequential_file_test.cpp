@@ -92,12 +92,12 @@ TEST_F(SequentialFileTest, OpenFailuresHaveTheirNumbers) {
     bool forWriting;
     int failureNumber;
   };
-  for (const Case& c : {Case{"", false, 52}, Case{"", true, 52}, Case{"missing", false, 53},
-                        Case{"nodir/file", false, 76}, Case{"nodir/file", true, 76},
-                        Case{"a*b", false, 64}, Case{"a?b", true, 64}, Case{"a,b", false, 64},
-                        Case{"a\x01", false, 64}, Case{"x:file", false, 68}, Case{"PIPE:", false, 68},
-                        Case{"pipe:", true, 68}, Case{"sub", false, 75}, Case{"sub", true, 75},
-                        Case{"sub/data/x", true, 76}}) {
+  for (const Case& c :
+       {Case{"", false, 52}, Case{"", true, 52}, Case{"missing", false, 53},
+        Case{"nodir/file", false, 76}, Case{"nodir/file", true, 76}, Case{"a*b", false, 64},
+        Case{"a?b", true, 64}, Case{"a,b", false, 64}, Case{"a\x01", false, 64},
+        Case{"x:file", false, 68}, Case{"PIPE:", false, 68}, Case{"pipe:", true, 68},
+        Case{"sub", false, 75}, Case{"sub", true, 75}, Case{"sub/data/x", true, 76}}) {
     SequentialFile file;
     const int got = failureOf([&] {
       if (c.forWriting) {
@@ -106,7 +106,8 @@ TEST_F(SequentialFileTest, OpenFailuresHaveTheirNumbers) {
         file.openForReading(c.name, nullptr);
       }
     });
-    EXPECT_EQ(got, c.failureNumber) << "'" << c.name << "' for " << (c.forWriting ? "writing" : "reading");
+    EXPECT_EQ(got, c.failureNumber)
+        << "'" << c.name << "' for " << (c.forWriting ? "writing" : "reading");
     EXPECT_FALSE(file.isOpen());
   }
 }

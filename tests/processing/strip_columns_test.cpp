@@ -24,18 +24,15 @@ TEST_P(StripColumnsTest, WorkedExamples) {
   EXPECT_EQ(got.cut, c.cut);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, StripColumnsTest,
-                         ::testing::Values(StripCase{3, 5, "abcdefgh", "abfgh", true},
-                                           StripCase{3, 3, "abcdefgh", "abdefgh", true},
-                                           StripCase{1, 4, "abcdefgh", "efgh", true},
-                                           StripCase{5, 8, "abcdefgh", "abcd", true},
-                                           StripCase{1, 8, "abcdefgh", "", true},
-                                           StripCase{3, 9, "abcdefgh", "abcdefgh", false},
-                                           StripCase{10, 12, "abcdefgh", "abcdefgh", false},
-                                           StripCase{1, 1, "", "", false},
-                                           StripCase{2, 3, "a\tb\x01", "a\x01", true},
-                                           StripCase{255, 255, std::string(300, 'x'),
-                                                     std::string(299, 'x'), true}));
+INSTANTIATE_TEST_SUITE_P(
+    Examples, StripColumnsTest,
+    ::testing::Values(
+        StripCase{3, 5, "abcdefgh", "abfgh", true}, StripCase{3, 3, "abcdefgh", "abdefgh", true},
+        StripCase{1, 4, "abcdefgh", "efgh", true}, StripCase{5, 8, "abcdefgh", "abcd", true},
+        StripCase{1, 8, "abcdefgh", "", true}, StripCase{3, 9, "abcdefgh", "abcdefgh", false},
+        StripCase{10, 12, "abcdefgh", "abcdefgh", false}, StripCase{1, 1, "", "", false},
+        StripCase{2, 3, "a\tb\x01", "a\x01", true},
+        StripCase{255, 255, std::string(300, 'x'), std::string(299, 'x'), true}));
 
 // An independent statement of the rule, byte by byte.
 std::string oracle(const std::string& record, int begin, int end) {
@@ -53,9 +50,10 @@ TEST(StripColumns, AgreesWithByteByByteRuleOnRandomRecords) {
     const int begin = std::uniform_int_distribution<int>(1, 255)(random);
     const int end = std::uniform_int_distribution<int>(begin, 255)(random);
     std::string record(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
-    for (char& c : record) c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
-    const StrippedRecord got =
-        stripColumns(record, ColumnRange{static_cast<std::int16_t>(begin), static_cast<std::int16_t>(end)});
+    for (char& c : record)
+      c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
+    const StrippedRecord got = stripColumns(
+        record, ColumnRange{static_cast<std::int16_t>(begin), static_cast<std::int16_t>(end)});
     ASSERT_EQ(std::string(got.left) + std::string(got.right), oracle(record, begin, end))
         << "begin " << begin << " end " << end << " length " << record.size();
     ASSERT_EQ(got.cut, static_cast<int>(record.size()) >= end);

@@ -183,15 +183,15 @@ void CursesFrontEnd::mapKey(const char* capability, const char* xtermSequence, K
 
 void CursesFrontEnd::buildKeyTable() {
   const std::pair<int, Key> plain[] = {
-      {KEY_LEFT, Key::named(KeyName::left)},         {KEY_RIGHT, Key::named(KeyName::right)},
-      {KEY_UP, Key::named(KeyName::up)},             {KEY_DOWN, Key::named(KeyName::down)},
-      {KEY_HOME, Key::named(KeyName::home)},         {KEY_END, Key::named(KeyName::end)},
-      {KEY_PPAGE, Key::named(KeyName::pageUp)},      {KEY_NPAGE, Key::named(KeyName::pageDown)},
-      {KEY_IC, Key::named(KeyName::insert)},         {KEY_DC, Key::named(KeyName::del)},
-      {KEY_BTAB, Key::named(KeyName::shiftTab)},     {KEY_BACKSPACE, Key::character(8)},
-      {KEY_ENTER, Key::character(13)},               {KEY_A1, Key::named(KeyName::home)},
-      {KEY_C1, Key::named(KeyName::end)},            {KEY_A3, Key::named(KeyName::pageUp)},
-      {KEY_C3, Key::named(KeyName::pageDown)},       {KEY_B2, Key::named(KeyName::other)},
+      {KEY_LEFT, Key::named(KeyName::left)},     {KEY_RIGHT, Key::named(KeyName::right)},
+      {KEY_UP, Key::named(KeyName::up)},         {KEY_DOWN, Key::named(KeyName::down)},
+      {KEY_HOME, Key::named(KeyName::home)},     {KEY_END, Key::named(KeyName::end)},
+      {KEY_PPAGE, Key::named(KeyName::pageUp)},  {KEY_NPAGE, Key::named(KeyName::pageDown)},
+      {KEY_IC, Key::named(KeyName::insert)},     {KEY_DC, Key::named(KeyName::del)},
+      {KEY_BTAB, Key::named(KeyName::shiftTab)}, {KEY_BACKSPACE, Key::character(8)},
+      {KEY_ENTER, Key::character(13)},           {KEY_A1, Key::named(KeyName::home)},
+      {KEY_C1, Key::named(KeyName::end)},        {KEY_A3, Key::named(KeyName::pageUp)},
+      {KEY_C3, Key::named(KeyName::pageDown)},   {KEY_B2, Key::named(KeyName::other)},
   };
   for (const auto& [code, key] : plain) keyTable_.emplace(code, key);
   for (int n = 1; n <= 12; ++n) {
@@ -215,7 +215,8 @@ void CursesFrontEnd::buildKeyTable() {
     const char upper = static_cast<char>(c - 'a' + 'A');
     for (char letter : {c, upper}) {
       const char sequence[3] = {'\033', letter, 0};
-      mapKey(nullptr, sequence, Key::named(KeyName::altCharacter, static_cast<std::uint8_t>(letter)));
+      mapKey(nullptr, sequence,
+             Key::named(KeyName::altCharacter, static_cast<std::uint8_t>(letter)));
     }
   }
   for (char digit = '0'; digit <= '9'; ++digit) {
@@ -223,7 +224,8 @@ void CursesFrontEnd::buildKeyTable() {
     mapKey(nullptr, sequence, Key::named(KeyName::altCharacter, static_cast<std::uint8_t>(digit)));
   }
   // Shift, Alt and other modifiers with the cursor and editing keys: known, and ignored.
-  for (const char* base : {"kLFT", "kRIT", "kUP", "kDN", "kHOM", "kEND", "kPRV", "kNXT", "kIC", "kDC"}) {
+  for (const char* base :
+       {"kLFT", "kRIT", "kUP", "kDN", "kHOM", "kEND", "kPRV", "kNXT", "kIC", "kDC"}) {
     for (int modifier : {2, 3, 4, 6, 7}) {
       const std::string capability = std::string(base) + std::to_string(modifier);
       const char* value = ::tigetstr(const_cast<char*>(capability.c_str()));

@@ -1,0 +1,227 @@
+// The full-screen front end in a real terminal emulator: colours, glyphs, keys,
+// resizing, and the terminal given back as it was on every way out.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "support/programs.hpp"
+#include "support/pty_terminal.hpp"
+#include "support/terminfo_keys.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using varnok::testing::PtyTerminal;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string keyEcho() {
+  return varnok::testing::programPath("KEY_ECHO", "key_echo");
+}
+
+using varnok::testing::terminfoKey;
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/varnok-pty-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct ColourExpectation {
+  int foreground, background;
+  bool bold, reverse;
+};
+
+void expectCell(const PtyTerminal& terminal, int column, ColourExpectation want,
+                const std::string& term) {
+  const auto cell = terminal.cell(1, column);
+  EXPECT_EQ(cell.text, "a") << term << " column " << column;
+  if (want.foreground >= 0) {
+    EXPECT_EQ(cell.foreground, want.foreground) << term << " column " << column;
+  }
+  if (want.background >= 0) {
+    EXPECT_EQ(cell.background, want.background) << term << " column " << column;
+  }
+  EXPECT_EQ(cell.bold, want.bold) << term << " column " << column;
+  EXPECT_EQ(cell.reverse, want.reverse) << term << " column " << column;
+}
+
+TEST(FrontEnd, ColourPairsOnAManyColourTerminal) {
+  TempDir dir;
+  PtyTerminal terminal(keyEcho(), "xterm-256color", dir.path());
+  ASSERT_TRUE(terminal.settle());
+  expectCell(terminal, 1, {15, 0, false, false}, "xterm-256color");
+  expectCell(terminal, 5, {7, 0, false, false}, "xterm-256color");
+  expectCell(terminal, 9, {0, 7, false, false}, "xterm-256color");
+  expectCell(terminal, 13, {10, 0, false, false}, "xterm-256color");
+  expectCell(terminal, 17, {0, 2, false, false}, "xterm-256color");
+}
+
+TEST(FrontEnd, ColourPairsOnAnEightColourTerminal) {
+  TempDir dir;
+  PtyTerminal terminal(keyEcho(), "xterm", dir.path());
+  ASSERT_TRUE(terminal.settle());
+  expectCell(terminal, 1, {7, 0, true, false}, "xterm");
+  expectCell(terminal, 5, {7, 0, false, false}, "xterm");
+  expectCell(terminal, 9, {0, 7, false, false}, "xterm");
+  expectCell(terminal, 13, {2, 0, true, false}, "xterm");
+  expectCell(terminal, 17, {0, 2, false, false}, "xterm");
+}
+
+TEST(FrontEnd, PairsWithoutColoursAreReverseAndBold) {
+  TempDir dir;
+  PtyTerminal terminal(keyEcho(), "vt100", dir.path());
+  ASSERT_TRUE(terminal.settle());
+  expectCell(terminal, 1, {-1, -1, true, false}, "vt100");
+  expectCell(terminal, 5, {-1, -1, false, false}, "vt100");
+  expectCell(terminal, 9, {-1, -1, false, true}, "vt100");
+  expectCell(terminal, 13, {-1, -1, false, false}, "vt100");
+  expectCell(terminal, 17, {-1, -1, false, true}, "vt100");
+}
+
+TEST(FrontEnd, GlyphsOfCodePage437) {
+  TempDir dir;
+  PtyTerminal terminal(keyEcho(), "xterm-256color", dir.path());
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(2), "☺♪░█");
+}
+
+class KeysTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KeysTest, NamedKeysArriveAsTheirKeys) {
+  const std::string term = GetParam();
+  TempDir dir;
+  PtyTerminal terminal(keyEcho(), term, dir.path());
+  ASSERT_TRUE(terminal.settle());
+  const std::pair<std::string, std::string> keys[] = {
+      {terminfoKey(term, "kLFT5", "\033[1;5D"), "ctrlLeft"},
+      {terminfoKey(term, "kEND5", "\033[1;5F"), "ctrlEnd"},
+      {terminfoKey(term, "khome", "\033[H"), "home"},
+      {terminfoKey(term, "kend", "\033[F"), "end"},
+      {terminfoKey(term, "kich1", "\033[2~"), "insert"},
+      {terminfoKey(term, "kdch1", "\033[3~"), "del"},
+      {terminfoKey(term, "kf1", "\033OP"), "F1"},
+      {terminfoKey(term, "kcbt", "\033[Z"), "shiftTab"},
+      {terminfoKey(term, "kcub1", "\033[D"), "left"},
+      {"\033x", "alt x"},
+      {"\033", "char 27"},
+      {"\x03", "char 3"},
+      {"\x7f", "char 8"},
+      {"\r", "char 13"},
+  };
+  for (const auto& [sequence, name] : keys) {
+    terminal.send(sequence);
+    ASSERT_TRUE(terminal.settle());
+    EXPECT_EQ(terminal.rowText(4), name) << term;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeysTest,
+                         ::testing::Values("xterm-256color", "xterm", "tmux-256color",
+                                           "screen-256color", "linux"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(FrontEnd, KeysFromTheTerminalEmulatorItself) {
+  TempDir dir;
+  PtyTerminal terminal(keyEcho(), "xterm-256color", dir.path());
+  ASSERT_TRUE(terminal.settle());
+  const std::tuple<int, int, std::string> keys[] = {
+      {VTERM_KEY_LEFT, VTERM_MOD_CTRL, "ctrlLeft"},
+      {VTERM_KEY_HOME, 0, "home"},
+      {VTERM_KEY_END, VTERM_MOD_CTRL, "ctrlEnd"},
+      {VTERM_KEY_INS, 0, "insert"},
+      {VTERM_KEY_DEL, 0, "del"},
+      {VTERM_KEY_FUNCTION(1), 0, "F1"},
+      {VTERM_KEY_TAB, VTERM_MOD_SHIFT, "shiftTab"},
+      {VTERM_KEY_ESCAPE, 0, "char 27"},
+      {VTERM_KEY_UP, VTERM_MOD_CTRL, "ctrlUp"},
+      {VTERM_KEY_FUNCTION(5), VTERM_MOD_SHIFT, "modified F5"},
+  };
+  for (const auto& [key, modifiers, name] : keys) {
+    terminal.sendKey(key, modifiers);
+    ASSERT_TRUE(terminal.settle());
+    EXPECT_EQ(terminal.rowText(4), name);
+  }
+  terminal.sendCharacter('x', VTERM_MOD_ALT);
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(4), "alt x");
+  terminal.sendCharacter('c', VTERM_MOD_CTRL);
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(4), "char 3");
+}
+
+TEST(FrontEnd, ResizeRedrawsAndASmallTerminalGetsANotice) {
+  TempDir dir;
+  PtyTerminal terminal(keyEcho(), "xterm-256color", dir.path());
+  ASSERT_TRUE(terminal.settle());
+  terminal.resize(20, 60);
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(1), "VARNOK needs a terminal of at least 80 x 25.");
+  terminal.resize(30, 100);
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(2), "☺♪░█");
+  EXPECT_EQ(terminal.cell(1, 1).foreground, 15);
+}
+
+// Runs the key echo program from a shell that records the terminal modes
+// before and after, and its exit status.
+class RestoreTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RestoreTest, TerminalModesAreRestoredAndThePictureIsLeft) {
+  const int signalNumber = GetParam();
+  TempDir dir;
+  std::ofstream(dir.path() / "run.sh")
+      << "stty -g > before\n\"" << keyEcho() << "\"\necho $? > status\nstty -g > after\n";
+  PtyTerminal terminal("/bin/sh", "xterm-256color", dir.path(), 25, 80, {"ENV=/dev/null"});
+  ASSERT_TRUE(terminal.settle());
+  terminal.send("sh run.sh; exit\r");
+  for (int i = 0; i < 2000 && slurp(dir.path() / "pid").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const pid_t pid = std::stoi(slurp(dir.path() / "pid"));
+  terminal.watch(pid);
+  ASSERT_TRUE(terminal.settle());
+  if (signalNumber == 0) {
+    terminal.send("q");
+  } else {
+    ::kill(pid, signalNumber);
+  }
+  terminal.waitForExit();
+  const int expected = signalNumber == 0 ? 0 : 128 + signalNumber;
+  EXPECT_EQ(std::stoi(slurp(dir.path() / "status")), expected);
+  EXPECT_EQ(slurp(dir.path() / "before"), slurp(dir.path() / "after"));
+  EXPECT_NE(terminal.outputLines().find("\xe2\x98\xba\xe2\x99\xaa\xe2\x96\x91\xe2\x96\x88\n"),
+            std::string::npos)
+      << "the final picture is printed after the terminal is given back";
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, RestoreTest,
+                         ::testing::Values(0, SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const auto& info) { return "Signal" + std::to_string(info.param); });
+
+}  // namespace

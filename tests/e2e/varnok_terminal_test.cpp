@@ -1,0 +1,106 @@
+// The real program in a real terminal: a whole run typed as a user types it.
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/programs.hpp"
+#include "support/pty_terminal.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using varnok::testing::PtyTerminal;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string binary() {
+  return varnok::testing::programPath("VARNOK_BINARY", "varnok");
+}
+
+class VarnokTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/varnok-run-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\nxyz0123456789\r\n";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Types text and waits for the screen to settle.
+  void type(PtyTerminal& terminal, const std::string& text) {
+    terminal.send(text);
+    ASSERT_TRUE(terminal.settle());
+  }
+  void key(PtyTerminal& terminal, int vtermKey, int modifiers = 0) {
+    terminal.sendKey(vtermKey, modifiers);
+    ASSERT_TRUE(terminal.settle());
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadless) {
+  PtyTerminal terminal(binary(), "xterm-256color", dir_);
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. 7.0");
+  EXPECT_EQ(terminal.cell(1, 1).foreground, 15);
+  // "xin.txt": Home, Del takes the x away.
+  type(terminal, "xin.txt");
+  key(terminal, VTERM_KEY_HOME);
+  key(terminal, VTERM_KEY_DEL);
+  type(terminal, "\r");
+  // "out.txt" typed as "ou.txt": Ctrl+Left to the start of "txt", Left, Ins, "t".
+  type(terminal, "ou.txt");
+  key(terminal, VTERM_KEY_LEFT, VTERM_MOD_CTRL);
+  key(terminal, VTERM_KEY_LEFT);
+  key(terminal, VTERM_KEY_INS);
+  type(terminal, "t\r3\r5\rn\r");
+  EXPECT_EQ(terminal.rowText(11), "Enter  (Q)uit,  (R)estart,  <CR> to proceed  : ?");
+  terminal.send("\r");
+  EXPECT_EQ(terminal.waitForExit(), 0);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
+
+  const std::string command = "cd '" + dir_.string() +
+                              "' && printf 'in.txt\\rout.txt\\r3\\r5\\rn\\r\\r' | '" + binary() +
+                              "' > screen";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string headless = slurp(dir_ / "screen");
+  while (headless.size() >= 2 && headless.substr(headless.size() - 2) == "\n\n")
+    headless.pop_back();
+  EXPECT_NE(terminal.outputLines().find(headless), std::string::npos)
+      << "the picture left in the shell is the headless screen:\n"
+      << headless;
+}
+
+TEST_F(VarnokTerminalTest, QuitAndRestartAtTheGoAheadQuestion) {
+  PtyTerminal terminal(binary(), "xterm", dir_);
+  ASSERT_TRUE(terminal.settle());
+  type(terminal, "in.txt\rfirst.txt\r1\r2\ry\rr\r");
+  EXPECT_EQ(terminal.rowText(5), "INPUT FILE NAME             :");
+  type(terminal, "in.txt\rsecond.txt\r1\r1\rn\rq\r");
+  EXPECT_EQ(terminal.waitForExit(), 0);
+  EXPECT_EQ(slurp(dir_ / "first.txt"), "");
+  EXPECT_EQ(slurp(dir_ / "second.txt"), "");
+}
+
+TEST_F(VarnokTerminalTest, CtrlCAtAnEntryWritesBreakAndWaitsForAKey) {
+  PtyTerminal terminal(binary(), "xterm-256color", dir_);
+  ASSERT_TRUE(terminal.settle());
+  type(terminal, "in\x03");
+  EXPECT_EQ(terminal.rowText(5), "INPUT FILE NAME             : in*Break*");
+  EXPECT_EQ(terminal.rowText(6), "Hit any key to return to system");
+  EXPECT_FALSE(terminal.exited());
+  terminal.send("x");
+  EXPECT_EQ(terminal.waitForExit(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "support/pty_terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace varnok::testing {
+
+namespace {
+std::string utf8(uint32_t codePoint) {
+  std::string out;
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+  return out;
+}
+}  // namespace
+
+PtyTerminal::PtyTerminal(const std::string& program, const std::string& term,
+                         const std::string& directory, int rows, int columns,
+                         std::vector<std::string> environment)
+    : rows_(rows), columns_(columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(master_);
+    ::setsid();
+    ::ioctl(slave_, TIOCSCTTY, 0);
+    ::dup2(slave_, 0);
+    ::dup2(slave_, 1);
+    ::dup2(slave_, 2);
+    if (slave_ > 2) ::close(slave_);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::setenv("TERM", term.c_str(), 1);
+    ::unsetenv("TMUX");
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  vterm_ = vterm_new(rows, columns);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+  vterm_output_set_callback(vterm_, &PtyTerminal::writeBack, this);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (!exited_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void PtyTerminal::writeBack(const char* bytes, std::size_t length, void* self) {
+  auto* terminal = static_cast<PtyTerminal*>(self);
+  ssize_t ignored = ::write(terminal->master_, bytes, length);
+  (void)ignored;
+}
+
+void PtyTerminal::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else {
+      pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+}
+
+void PtyTerminal::sendKey(int key, int modifiers) {
+  vterm_keyboard_key(vterm_, static_cast<VTermKey>(key), static_cast<VTermModifier>(modifiers));
+}
+
+void PtyTerminal::sendCharacter(std::uint32_t character, int modifiers) {
+  vterm_keyboard_unichar(vterm_, character, static_cast<VTermModifier>(modifiers));
+}
+
+bool PtyTerminal::pump() {
+  bool any = false;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    any = true;
+    output_.append(buffer, static_cast<std::size_t>(got));
+    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+  }
+  if (!exited_) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+  }
+  return any;
+}
+
+bool PtyTerminal::blockedReading() const {
+  std::ifstream syscall("/proc/" + std::to_string(watched_ > 0 ? watched_ : pid_) + "/syscall");
+  std::string first;
+  syscall >> first;
+  if (first != "0") return false;  // read(2)
+  std::string fd;
+  syscall >> fd;
+  return fd == "0x0";
+}
+
+bool PtyTerminal::settle(std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  int quiet = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    const bool wrote = pump();
+    if (exited_) return true;
+    int unreadInput = 0;
+    int unreadOutput = 0;
+    ::ioctl(slave_, FIONREAD, &unreadInput);
+    ::ioctl(master_, FIONREAD, &unreadOutput);
+    if (!wrote && unreadInput == 0 && unreadOutput == 0 && blockedReading()) {
+      if (++quiet >= 2) return true;
+    } else {
+      quiet = 0;
+    }
+    pollfd waiting{master_, POLLIN, 0};
+    ::poll(&waiting, 1, 5);
+  }
+  return false;
+}
+
+int PtyTerminal::waitForExit(std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (!exited_ && std::chrono::steady_clock::now() < until) {
+    pollfd waiting{master_, POLLIN, 0};
+    ::poll(&waiting, 1, 5);
+    pump();
+  }
+  pump();
+  return exited_ ? status_ : -1;
+}
+
+void PtyTerminal::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  vterm_set_size(vterm_, rows, columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  ::kill(pid_, SIGWINCH);
+}
+
+std::string PtyTerminal::outputLines() const {
+  std::string lines;
+  for (std::size_t i = 0; i < output_.size(); ++i) {
+    if (output_[i] == '\r' && i + 1 < output_.size() && output_[i + 1] == '\n') continue;
+    lines += output_[i];
+  }
+  return lines;
+}
+
+void PtyTerminal::signal(int signalNumber) {
+  ::kill(pid_, signalNumber);
+}
+
+TerminalCell PtyTerminal::cell(int row, int column) const {
+  VTermScreenCell raw{};
+  VTermPos position{row - 1, column - 1};
+  vterm_screen_get_cell(screen_, position, &raw);
+  TerminalCell cell;
+  cell.text = raw.chars[0] == 0 ? " " : utf8(raw.chars[0]);
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&raw.fg) && VTERM_COLOR_IS_INDEXED(&raw.fg)) {
+    cell.foreground = raw.fg.indexed.idx;
+  }
+  if (!VTERM_COLOR_IS_DEFAULT_BG(&raw.bg) && VTERM_COLOR_IS_INDEXED(&raw.bg)) {
+    cell.background = raw.bg.indexed.idx;
+  }
+  cell.bold = raw.attrs.bold != 0;
+  cell.reverse = raw.attrs.reverse != 0;
+  return cell;
+}
+
+std::string PtyTerminal::rowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns_; ++column) text += cell(row, column).text;
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+}  // namespace varnok::testing

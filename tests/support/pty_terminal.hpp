@@ -1,0 +1,79 @@
+// A real terminal for end-to-end tests: the program runs under a pseudo-terminal
+// and its output is read by libvterm, so each cell's text and colours can be
+// checked as a user would see them. Waiting is by observation: the screen has
+// settled when the program is blocked reading its terminal, nothing typed is
+// still unread and nothing it wrote is still unshown, twice in a row.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace varnok::testing {
+
+struct TerminalCell {
+  std::string text;     // UTF-8; a blank for an empty cell
+  int foreground = -1;  // terminal colour index; -1 for the terminal's default
+  int background = -1;
+  bool bold = false;
+  bool reverse = false;
+};
+
+class PtyTerminal {
+ public:
+  // Starts `program` in `directory` with TERM set to `term`.
+  PtyTerminal(const std::string& program, const std::string& term, const std::string& directory,
+              int rows = 25, int columns = 80, std::vector<std::string> environment = {});
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  void send(std::string_view bytes);
+  // A key as an xterm-like terminal sends it, in the modes the program has set.
+  // `key` is a VTermKey, `modifiers` a VTermModifier mask.
+  void sendKey(int key, int modifiers = 0);
+  void sendCharacter(std::uint32_t character, int modifiers = 0);
+  // Waits until the screen has settled; false when the deadline passed first.
+  bool settle(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  // Waits for the program to end; gives its exit status, or 128 + signal.
+  int waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  void resize(int rows, int columns);
+  // Settle by watching this process instead (a program started by a shell).
+  void watch(pid_t pid) { watched_ = pid; }
+  void signal(int signalNumber);
+
+  std::string rowText(int row) const;  // 1-based; trailing blanks dropped
+  TerminalCell cell(int row, int column) const;
+  // Everything the program wrote, raw.
+  const std::string& output() const { return output_; }
+  // The same with the terminal's CR LF line ends as LF.
+  std::string outputLines() const;
+  pid_t pid() const { return pid_; }
+  bool exited() const { return exited_; }
+
+ private:
+  bool pump();  // reads what the program wrote; true when something came
+  bool blockedReading() const;
+  static void writeBack(const char* bytes, std::size_t length, void* self);
+
+  pid_t pid_ = -1;
+  pid_t watched_ = -1;
+  int master_ = -1;
+  int slave_ = -1;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int rows_;
+  int columns_;
+  std::string output_;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+}  // namespace varnok::testing
