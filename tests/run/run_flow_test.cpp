@@ -124,5 +124,145 @@ TEST_F(RunFlowTest, MonochromeDisplayTurnsToNormalColoursAtTheFirstClearBlock) {
   EXPECT_EQ(console_->cell(6, 1).colours, (Colours{10, 0}));
 }
 
+// Rows 22 to 24 after the trap's report: the error line, "Sorry about that.", blank.
+void expectReport(const TextConsole& console, const std::string& line) {
+  EXPECT_EQ(console.rowText(22), line);
+  EXPECT_EQ(console.rowText(23), "Sorry about that.");
+  EXPECT_EQ(console.rowText(24), "");
+}
+
+std::string records(int count, int length) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i)
+    bytes += std::string(static_cast<std::size_t>(length), 'r') + "\r\n";
+  return bytes;
+}
+
+TEST_F(RunFlowTest, FullDiskWhileWritingIsReportedAt3800) {
+  std::ofstream("big.txt", std::ios::binary) << records(20000, 60);
+  EXPECT_EQ(run("big.txt\r/dev/full\r1\r1\rn\r\r"), 1);
+  expectReport(*console_, "Error  61  occurred at line  3800");
+}
+
+TEST_F(RunFlowTest, FullDiskAtTheCloseIsReportedAt450WithoutSummary) {
+  EXPECT_EQ(run("in.txt\r/dev/full\r1\r1\rn\r\r"), 1);
+  expectReport(*console_, "Error  61  occurred at line  450");
+  EXPECT_EQ(row(18), "");
+}
+
+TEST_F(RunFlowTest, OpenFailuresGoBackToTheirPromptsAsOftenAsTheyHappen) {
+  fs::create_directory("folder");
+  std::ofstream("locked.txt") << "x";
+  EXPECT_EQ(
+      run("folder\rmissing\r\ra*b\rin.txt\rno/such/dir/out\rfolder\rIN.TXT\rout.txt\r1\r1\r\rq\r"),
+      0);
+  EXPECT_EQ(frontEnd_->bells, 7);
+  EXPECT_EQ(row(5), "INPUT FILE NAME             : in.txt");
+  EXPECT_EQ(row(6), "OUTPUT FILE NAME            : out.txt");
+  EXPECT_EQ(row(23), "");
+}
+
+TEST_F(RunFlowTest, QuitAtTheViewerKeepsTheRecordsBeforeTheOneOnView) {
+  EXPECT_EQ(run("in.txt\rout.txt\r2\r3\ry\r\ry\rq"), 0);
+  EXPECT_EQ(slurp("out.txt"), "adefghij\r\n");
+  EXPECT_EQ(row(5), "INPUT FILE NAME             : in.txt                 2");
+  EXPECT_EQ(row(6), "OUTPUT FILE NAME            : out.txt                1");
+  EXPECT_EQ(row(17), "12345");
+  EXPECT_EQ(row(18), "145");
+  EXPECT_EQ(row(19), " View next record too?  (Y/N)");
+}
+
+TEST_F(RunFlowTest, ViewerShowsRulerAndEnterAsksAgain) {
+  EXPECT_EQ(run("in.txt\rout.txt\r3\r5\ry\r\r\r\r"), 1);
+  EXPECT_EQ(row(16), "    5   10    5   20    5   30    5   40    5   50    5   60    5   70    5");
+  EXPECT_EQ(console_->cell(16, 2).colours, (Colours{7, 0}));
+  EXPECT_EQ(console_->cell(16, 3).colours, (Colours{0, 7}));
+  EXPECT_EQ(console_->cell(16, 5).colours, (Colours{0, 7}));
+  EXPECT_EQ(console_->cell(16, 6).colours, (Colours{7, 0}));
+  EXPECT_EQ(row(17), "abcdefghij");
+  EXPECT_EQ(row(18), "abfghij");
+  EXPECT_EQ(row(19), " View next record too?  (Y/N)");
+  EXPECT_EQ(row(20), "");
+}
+
+TEST_F(RunFlowTest, AnyOtherKeyStopsViewingAndErasesTheRuler) {
+  EXPECT_EQ(run("in.txt\rout.txt\r3\r5\ry\r\rn"), 0);
+  EXPECT_EQ(row(16), "");
+  EXPECT_EQ(row(18), " RECORDS IN       :  3");
+  EXPECT_EQ(slurp("out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
+}
+
+TEST_F(RunFlowTest, RestartAtTheViewerClosesAndStartsAgain) {
+  EXPECT_EQ(run("in.txt\rout.txt\r3\r5\ry\r\ryr"
+                "in.txt\rout.txt\r1\r1\rn\r\r"),
+            0);
+  EXPECT_EQ(row(18), " RECORDS IN       :  3");
+  EXPECT_EQ(slurp("out.txt"), "bcdefghij\r\n2345\r\nyz0123456789\r\n");
+}
+
+TEST_F(RunFlowTest, LongRecordInTheViewerScrollsTheWholeScreen) {
+  std::ofstream("wide.txt", std::ios::binary) << std::string(700, 'w') << "\r\n";
+  EXPECT_EQ(run("wide.txt\rout.txt\r1\r100\ry\r\rn"), 0);
+  // 700 bytes from row 17 need 9 rows: the screen moved up one row.
+  EXPECT_EQ(slurp("out.txt"), std::string(600, 'w') + "\r\n");
+}
+
+TEST_F(RunFlowTest, EndColumnsBeyondTheRulerHighlightToColumn75) {
+  for (int end : {76, 79}) {
+    run("in.txt\rout.txt\r70\r" + std::to_string(end) + "\ry\r\r");
+    EXPECT_EQ(row(16),
+              "    5   10    5   20    5   30    5   40    5   50    5   60    5   70    5");
+    EXPECT_EQ(console_->cell(16, 69).colours, (Colours{7, 0}));
+    EXPECT_EQ(console_->cell(16, 70).colours, (Colours{0, 7}));
+    EXPECT_EQ(console_->cell(16, 75).colours, (Colours{0, 7}));
+    EXPECT_EQ(console_->cell(16, 76).colours, (Colours{7, 0}));
+    EXPECT_EQ(row(18), " RECORDS IN       :  3");  // the run went on after it
+  }
+  run("in.txt\rout.txt\r1\r80\ry\r\r");
+  EXPECT_EQ(row(16), "");
+}
+
+TEST_F(RunFlowTest, FailureWhileEndingAfterAQuitGivesTheLastResortReport) {
+  std::ofstream("some.txt", std::ios::binary) << records(10, 20);
+  EXPECT_EQ(run("some.txt\r/dev/full\r1\r1\ry\r\ryyq"), 1);
+  EXPECT_EQ(row(19), " View next record too?  (Y/N)");
+  EXPECT_EQ(row(20), "");
+  EXPECT_EQ(row(21), "Disk full in line 7000 of module VARNOK   at address 1B58:003D");
+}
+
+TEST_F(RunFlowTest, FailureWhileTheTrapEndsTheProgramGivesTheLastResortReport) {
+  std::ofstream("mixed.txt", std::ios::binary) << records(10, 20) << std::string(40000, 'x');
+  EXPECT_EQ(run("mixed.txt\r/dev/full\r1\r1\rn\r\r"), 1);
+  EXPECT_EQ(row(20), "Error  5  occurred at line  2000");
+  EXPECT_EQ(row(21), "Sorry about that.");
+  EXPECT_EQ(row(23), "Disk full in line 60000 of module VARNOK   at address EA60:003D");
+}
+
+TEST_F(RunFlowTest, RestartFailingToCloseIsReportedUnderTheQuestion) {
+  std::ofstream("some.txt", std::ios::binary) << records(10, 20);
+  EXPECT_EQ(run("some.txt\r/dev/full\r1\r1\ry\r\ryyr"), 1);
+  expectReport(*console_, "Error  61  occurred at line  3300");
+}
+
+TEST_F(RunFlowTest, EmptyInputShowsNoCountersAndZeroSummary) {
+  std::ofstream("empty.txt", std::ios::binary) << "\x1a"
+                                                  "ignored\r\n";
+  EXPECT_EQ(run("empty.txt\rout.txt\r1\r1\ry\r\r"), 0);
+  EXPECT_EQ(row(5), "INPUT FILE NAME             : empty.txt");
+  EXPECT_EQ(row(18), " RECORDS IN       :  0");
+  EXPECT_EQ(row(20), " RECORDS DROPPED  :  0");
+  EXPECT_EQ(row(16), "    5   10    5   20    5   30    5   40    5   50    5   60    5   70    5");
+  EXPECT_EQ(slurp("out.txt"), "");
+}
+
+TEST_F(RunFlowTest, GoAheadPromptScrollsOnceItReachesRow24) {
+  std::string keys = "in.txt\rout.txt\r1\r1\rn\r";
+  for (int i = 0; i < 16; ++i) keys += "x\r";
+  keys += "q\r";
+  EXPECT_EQ(run(keys), 0);
+  EXPECT_EQ(row(1), "INPUT FILE NAME             : in.txt");
+  EXPECT_EQ(row(23), "Enter  (Q)uit,  (R)estart,  <CR> to proceed  : ? q");
+}
+
 }  // namespace
 }  // namespace varnok
