@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "support/programs.hpp"
@@ -83,6 +84,57 @@ TEST_F(HeadlessTest, EndOfInputGivesStatus1) {
   const Outcome outcome = runHeadless(dir_, "");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.screen.find("INPUT FILE NAME             : *Break*"), std::string::npos);
+}
+
+TEST_F(HeadlessTest, QuitAtTheViewerLeavesTheEarlierRecords) {
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\nxyz\r\n";
+  const Outcome outcome = runHeadless(dir_, "in.txt\rout.txt\r2\r4\ry\r\ryq");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.screen.find("\n12345\n15\n View next record too?  (Y/N)\n"), std::string::npos)
+      << outcome.screen;
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "aefghij\r\n");
+}
+
+// The whole program against an independent statement of the rule, on generated
+// files: every record at least endColumn long loses exactly that range, every
+// shorter one is unchanged, and there are as many records out as in.
+TEST_F(HeadlessTest, AgreesWithAnOracleOnGeneratedFiles) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int begin = std::uniform_int_distribution<int>(1, 255)(random);
+    const int end = std::uniform_int_distribution<int>(begin, 255)(random);
+    std::string input, expected;
+    const int count = std::uniform_int_distribution<int>(0, 300)(random);
+    for (int i = 0; i < count; ++i) {
+      std::string record(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
+      for (char& c : record) {
+        int byte;
+        do {
+          byte = std::uniform_int_distribution<int>(1, 255)(random);
+        } while (byte == 13 || byte == 26);
+        c = static_cast<char>(byte);
+      }
+      if (!record.empty() && record.back() == 10) record.back() = 'z';  // would take the CR along
+      input += record + "\r\n";
+      std::string kept;
+      if (static_cast<int>(record.size()) < end) {
+        kept = record;
+      } else {
+        for (int column = 1; column <= static_cast<int>(record.size()); ++column) {
+          if (column < begin || column > end) kept += record[static_cast<std::size_t>(column - 1)];
+        }
+      }
+      expected += kept + "\r\n";
+    }
+    std::ofstream(dir_ / "in.bin", std::ios::binary) << input;
+    const Outcome outcome = runHeadless(
+        dir_, "in.bin\rout.bin\r" + std::to_string(begin) + "\r" + std::to_string(end) + "\rn\r\r");
+    ASSERT_EQ(outcome.status, 0) << outcome.screen;
+    ASSERT_EQ(slurp(dir_ / "out.bin"), expected) << "columns " << begin << " to " << end;
+    EXPECT_NE(outcome.screen.find(" RECORDS IN       :  " + std::to_string(count) +
+                                  "\n RECORDS OUT      :  " + std::to_string(count) + "\n"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -215,13 +215,14 @@ TEST_P(RestoreTest, TerminalModesAreRestoredAndThePictureIsLeft) {
   const int expected = signalNumber == 0 ? 0 : 128 + signalNumber;
   EXPECT_EQ(std::stoi(slurp(dir.path() / "status")), expected);
   EXPECT_EQ(slurp(dir.path() / "before"), slurp(dir.path() / "after"));
+  if (signalNumber == SIGSEGV) return;  // a crash restores the terminal but leaves no picture
   EXPECT_NE(terminal.outputLines().find("\xe2\x98\xba\xe2\x99\xaa\xe2\x96\x91\xe2\x96\x88\n"),
             std::string::npos)
       << "the final picture is printed after the terminal is given back";
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, RestoreTest,
-                         ::testing::Values(0, SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         ::testing::Values(0, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV),
                          [](const auto& info) { return "Signal" + std::to_string(info.param); });
 
 }  // namespace

@@ -81,6 +81,16 @@ TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadl
       << headless;
 }
 
+TEST_F(VarnokTerminalTest, ABadColumnSoundsTheBell) {
+  PtyTerminal terminal(binary(), "xterm-256color", dir_);
+  ASSERT_TRUE(terminal.settle());
+  type(terminal, "in.txt\rout.txt\r");
+  const std::size_t before = terminal.output().size();
+  type(terminal, "0\r");
+  EXPECT_EQ(terminal.rowText(9), " Must be 1 - 255 !");
+  EXPECT_NE(terminal.output().find('\a', before), std::string::npos);
+}
+
 TEST_F(VarnokTerminalTest, QuitAndRestartAtTheGoAheadQuestion) {
   PtyTerminal terminal(binary(), "xterm", dir_);
   ASSERT_TRUE(terminal.settle());

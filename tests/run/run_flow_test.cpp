@@ -264,5 +264,12 @@ TEST_F(RunFlowTest, GoAheadPromptScrollsOnceItReachesRow24) {
   EXPECT_EQ(row(23), "Enter  (Q)uit,  (R)estart,  <CR> to proceed  : ? q");
 }
 
+TEST_F(RunFlowTest, KeyboardAndScreenDevices) {
+  EXPECT_EQ(run("kybd:\rSCRN:\r2\r2\rn\r\rab\rc\x1a"), 0);
+  EXPECT_EQ(row(18), " RECORDS IN       :  2");
+  EXPECT_EQ(run("in.txt\rSCRN:\r1\r9\rn\r\r"), 0);
+  EXPECT_EQ(row(18), " RECORDS IN       :  3");
+}
+
 }  // namespace
 }  // namespace varnok
