@@ -154,4 +154,28 @@ GroupedText formatGrouped(double value) {
   return result;
 }
 
+void GroupedCount::reset(double start) {
+  value_ = start;
+  text_ = formatGrouped(start);
+  inPlace_ = text_.view().find('D') == std::string_view::npos;
+}
+
+std::size_t GroupedCount::increment() {
+  value_ += 1.0;
+  if (inPlace_) {
+    char* bytes = text_.bytes_;
+    for (int i = text_.length_ - 1; i >= 0; --i) {
+      if (bytes[i] == ',') continue;
+      if (bytes[i] >= '0' && bytes[i] <= '8') {
+        ++bytes[i];
+        return static_cast<std::size_t>(i);
+      }
+      if (bytes[i] != '9') break;  // a blank or "%": the number needs one digit more
+      bytes[i] = '0';
+    }
+  }
+  reset(value_);
+  return 0;
+}
+
 }  // namespace varnok

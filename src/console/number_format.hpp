@@ -22,10 +22,28 @@ class GroupedText {
 
  private:
   friend GroupedText formatGrouped(double value);
+  friend class GroupedCount;
   char bytes_[32];
   std::uint8_t length_ = 0;
 };
 
 GroupedText formatGrouped(double value);
+
+// A count that goes up by one, with its grouped text kept up to date in place:
+// the same text as formatGrouped(value()), at the cost of a digit or two.
+class GroupedCount {
+ public:
+  explicit GroupedCount(double start = 0.0) { reset(start); }
+  void reset(double start);
+  // Gives the position of the first byte of the text that changed.
+  std::size_t increment();
+  double value() const { return value_; }
+  std::string_view text() const { return text_.view(); }
+
+ private:
+  double value_ = 0.0;
+  GroupedText text_;
+  bool inPlace_ = true;  // false once the text is in exponent form
+};
 
 }  // namespace varnok

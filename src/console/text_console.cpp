@@ -27,6 +27,7 @@ TextConsole::TextConsole(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
 }
 
 void TextConsole::clearScreen() {
+  ++changes_;
   blankRows(1, kRows);
   row_ = 1;
   column_ = 1;
@@ -36,6 +37,7 @@ void TextConsole::setColours(int foreground, int background) {
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
     throw Failure{failures::kIllegalFunctionCall};
   }
+  ++changes_;
   colours_ = Colours{static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)};
 }
 
@@ -48,8 +50,22 @@ void TextConsole::placeCursor(int row, int column) {
 }
 
 void TextConsole::writeText(std::string_view text, bool withLineEnd) {
+  ++changes_;
   const int columnsLeft = kColumns - column_ + 1;
-  if (column_ != 1 && static_cast<int>(text.size()) > columnsLeft) lineEnd();
+  const int length = static_cast<int>(text.size());
+  if (column_ != 1 && length > columnsLeft) lineEnd();
+  if (length > 0 && length <= kColumns - column_ + 1) {
+    // Within the row: the common case (counters, prompts), cell by cell without
+    // the wrap test, as long as no byte acts.
+    Cell* cell = &cells_[index(row_, column_)];
+    int written = 0;
+    while (written < length && !acts(static_cast<std::uint8_t>(text[written]))) {
+      cell[written] = Cell{static_cast<std::uint8_t>(text[written]), colours_};
+      ++written;
+    }
+    column_ += written;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
   for (unsigned char byte : text) {
     if (acts(byte)) {
       act(byte);
@@ -61,6 +77,7 @@ void TextConsole::writeText(std::string_view text, bool withLineEnd) {
 }
 
 void TextConsole::writeEntryText(std::string_view text) {
+  ++changes_;
   for (unsigned char byte : text) show(byte);
 }
 

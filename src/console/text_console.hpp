@@ -74,6 +74,9 @@ class TextConsole {
   Colours colours() const { return colours_; }
   bool cursorShown() const { return cursorShown_; }
   bool insertShape() const { return insertShape_; }
+  // Goes up with every change to cells or colours: a writer that finds it where
+  // it left it knows its cells still hold what it wrote.
+  std::uint64_t changeCount() const { return changes_; }
   // How often the text area has scrolled; the line entry follows its cells by it.
   std::uint64_t scrollCount() const { return scrolls_; }
   // A row as UTF-8 glyphs with trailing blanks dropped.
@@ -109,6 +112,7 @@ class TextConsole {
   bool cursorShown_ = false;
   bool insertShape_ = false;
   std::uint64_t scrolls_ = 0;
+  std::uint64_t changes_ = 0;
   std::uint32_t pollCount_ = 0;
 };
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/failure.hpp"
 
 namespace varnok {
@@ -11,18 +15,32 @@ constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfData = 26;
 
-// The first byte 0, 13 or 26 in [from, to), or `to`.
+// The first byte 0, 13 or 26 in [from, to), or `to`. Sixteen bytes at a time
+// where SSE2 is there (every x86-64): this scan is most of the work per record.
 const char* findSpecial(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
+  const __m128i endOfData = _mm_set1_epi8(kEndOfData);
+  const __m128i nul = _mm_setzero_si128();
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)),
+        _mm_cmpeq_epi8(bytes, nul));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+    from += 16;
+  }
+#endif
   for (; from != to; ++from) {
     const unsigned char byte = static_cast<unsigned char>(*from);
-    if (byte <= kEndOfData && (byte == 0 || byte == kCarriageReturn || byte == kEndOfData)) break;
+    if (byte == 0 || byte == kCarriageReturn || byte == kEndOfData) break;
   }
   return from;
 }
 }  // namespace
 
-RecordSplitter::RecordSplitter(ByteSource& source, std::size_t bufferSize)
-    : source_(source), buffer_(new char[bufferSize]), capacity_(bufferSize) {
+RecordSplitter::RecordSplitter(ByteSource& source) : source_(source) {
   record_.reserve(kMaxRecordLength + 1);
 }
 
@@ -30,7 +48,9 @@ bool RecordSplitter::fill() {
   next_ = 0;
   filled_ = 0;
   if (ended_) return false;
-  filled_ = source_.read(buffer_.get(), capacity_);
+  const std::string_view chunk = source_.next();
+  buffer_ = chunk.data();
+  filled_ = chunk.size();
   return filled_ != 0;
 }
 
@@ -51,10 +71,10 @@ std::string_view RecordSplitter::readRecord() {
   if (atEnd()) throw Failure{failures::kInputPastEnd};
   record_.clear();
   bool copied = false;  // true once part of the record lives in record_
-  const char* segment = buffer_.get() + next_;
+  const char* segment = buffer_ + next_;
   const char* scan = segment;
   for (;;) {
-    const char* end = buffer_.get() + filled_;
+    const char* end = buffer_ + filled_;
     const char* special = findSpecial(scan, end);
     if (special == end) {
       keep(segment, end);
@@ -63,7 +83,7 @@ std::string_view RecordSplitter::readRecord() {
         ended_ = true;
         return record_;
       }
-      segment = scan = buffer_.get();
+      segment = scan = buffer_;
       continue;
     }
     if (*special == 0) {
@@ -88,7 +108,7 @@ std::string_view RecordSplitter::readRecord() {
       record = std::string_view(segment, static_cast<std::size_t>(special - segment));
       if (record.size() > kMaxRecordLength) throw Failure{failures::kIllegalFunctionCall};
     }
-    next_ = static_cast<std::size_t>(special - buffer_.get());
+    next_ = static_cast<std::size_t>(special - buffer_);
     if (*special == kEndOfData) {
       ended_ = true;
       return record;

@@ -13,16 +13,33 @@ namespace varnok {
 
 inline constexpr std::size_t kMaxRecordLength = 32767;
 
-// Where the bytes come from; gives 0 at the physical end, raises Failure on error.
+// Where the bytes come from: the next stretch of them, valid until the next
+// call; empty at the physical end. Raises Failure on error.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
+  virtual std::string_view next() = 0;
+};
+
+// A source that reads into a buffer of its own.
+class BufferedSource : public ByteSource {
+ public:
+  explicit BufferedSource(std::size_t bufferSize = 256 * 1024)
+      : buffer_(new char[bufferSize]), capacity_(bufferSize) {}
+  std::string_view next() override {
+    return std::string_view(buffer_.get(), read(buffer_.get(), capacity_));
+  }
+  // Gives 0 at the physical end.
   virtual std::size_t read(char* into, std::size_t capacity) = 0;
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
 };
 
 class RecordSplitter {
  public:
-  explicit RecordSplitter(ByteSource& source, std::size_t bufferSize = 256 * 1024);
+  explicit RecordSplitter(ByteSource& source);
 
   // True when no byte is left before the physical end or byte 26.
   bool atEnd();
@@ -35,8 +52,7 @@ class RecordSplitter {
   void keep(const char* from, const char* to);
 
   ByteSource& source_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_;
+  const char* buffer_ = nullptr;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   bool ended_ = false;

@@ -1,9 +1,11 @@
 #include "files/sequential_file.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -86,7 +88,7 @@ std::int16_t transferFailure(int error) {
   }
 }
 
-class SequentialFile::DescriptorSource : public ByteSource {
+class SequentialFile::DescriptorSource : public BufferedSource {
  public:
   explicit DescriptorSource(int fd) : fd_(fd) {}
   std::size_t read(char* into, std::size_t capacity) override {
@@ -110,9 +112,61 @@ class SequentialFile::DescriptorSource : public ByteSource {
   int fd_;
 };
 
-class SequentialFile::KeyboardSource : public ByteSource {
+// A regular file is read through a window mapped into memory, which saves the
+// copy that read() makes; only the current window is mapped, so memory stays
+// flat however large the file. What lies beyond the size seen at the open (a
+// file still growing) is read with pread.
+class SequentialFile::MappedSource : public ByteSource {
  public:
-  explicit KeyboardSource(ConsoleDevice& console) : console_(console) {}
+  MappedSource(int fd, off_t size) : fd_(fd), size_(size) {}
+  ~MappedSource() override { unmap(); }
+  std::string_view next() override {
+    unmap();
+    if (offset_ < size_) {
+      const std::size_t length =
+          static_cast<std::size_t>(std::min<off_t>(kWindow, size_ - offset_));
+      void* window = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, offset_);
+      if (window != MAP_FAILED) {
+        window_ = window;
+        windowLength_ = length;
+        offset_ += static_cast<off_t>(length);
+        return std::string_view(static_cast<const char*>(window), length);
+      }
+      size_ = offset_;  // mapping refused: read from here on
+    }
+    if (!buffer_) buffer_.reset(new char[kFallbackBuffer]);
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer_.get(), kFallbackBuffer, offset_);
+      if (got >= 0) {
+        offset_ += got;
+        return std::string_view(buffer_.get(), static_cast<std::size_t>(got));
+      }
+      if (errno == EINTR) {
+        checkSignal();
+        continue;
+      }
+      throw Failure{transferFailure(errno)};
+    }
+  }
+
+ private:
+  static constexpr off_t kWindow = 4 * 1024 * 1024;
+  static constexpr std::size_t kFallbackBuffer = 256 * 1024;
+  void unmap() {
+    if (window_ != nullptr) ::munmap(window_, windowLength_);
+    window_ = nullptr;
+  }
+  int fd_;
+  off_t size_;
+  off_t offset_ = 0;
+  void* window_ = nullptr;
+  std::size_t windowLength_ = 0;
+  std::unique_ptr<char[]> buffer_;
+};
+
+class SequentialFile::KeyboardSource : public BufferedSource {
+ public:
+  explicit KeyboardSource(ConsoleDevice& console) : BufferedSource(1), console_(console) {}
   std::size_t read(char* into, std::size_t capacity) override {
     if (capacity == 0) return 0;
     into[0] = static_cast<char>(console_.readKeyByte());
@@ -135,7 +189,7 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
     case Device::keyboard:
       if (console == nullptr) throw Failure{failures::kDeviceUnavailable};
       source_ = std::make_unique<KeyboardSource>(*console);
-      splitter_ = std::make_unique<RecordSplitter>(*source_, 1);
+      splitter_ = std::make_unique<RecordSplitter>(*source_);
       mode_ = Mode::reading;
       return;
     case Device::screen:
@@ -167,7 +221,11 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
   device_ = info.st_dev;
   inode_ = info.st_ino;
   identified_ = true;
-  source_ = std::make_unique<DescriptorSource>(fd);
+  if (S_ISREG(info.st_mode)) {
+    source_ = std::make_unique<MappedSource>(fd, info.st_size);
+  } else {
+    source_ = std::make_unique<DescriptorSource>(fd);
+  }
   splitter_ = std::make_unique<RecordSplitter>(*source_);
   mode_ = Mode::reading;
 }

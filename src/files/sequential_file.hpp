@@ -48,6 +48,7 @@ class SequentialFile {
   enum class Mode { closed, reading, writing };
   class DescriptorSource;
   class KeyboardSource;
+  class MappedSource;
   void flush();
 
   Mode mode_ = Mode::closed;

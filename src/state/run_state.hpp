@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/number_format.hpp"
 #include "console/text_console.hpp"
 #include "files/sequential_file.hpp"
 
@@ -48,6 +49,14 @@ struct RunState {
   double recordsIn = 0.0;
   double recordsOut = 0.0;
   double recordsDropped = 0.0;
+  // The counters' texts, kept in step with recordsIn and recordsOut.
+  GroupedCount recordsInText;
+  GroupedCount recordsOutText;
+  // The console's change count after the last counter was drawn, and whether
+  // each counter's whole text still stands on the screen since then.
+  std::uint64_t countersDrawnAt = 0;
+  bool recordsInShown = false;
+  bool recordsOutShown = false;
 };
 
 // What run control does for the phases. endProgram and restartRun do their

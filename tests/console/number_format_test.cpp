@@ -56,3 +56,23 @@ TEST(FormatGrouped, HalfGoesAwayFromZero) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+TEST(GroupedCount, KeepsTheTextOfFormatGrouped) {
+  for (double start : {0.0, 999990.0, 999999990.0, 1234567880.0}) {
+    GroupedCount count(start);
+    for (int step = 0; step < 200000 && (start == 0.0 || step < 40); ++step) {
+      const std::string before(count.text());
+      const std::size_t changed = count.increment();
+      ASSERT_EQ(count.text(), formatGrouped(count.value()).view()) << count.value();
+      if (before.size() == count.text().size()) {
+        ASSERT_EQ(before.substr(0, changed), count.text().substr(0, changed)) << count.value();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnok

@@ -11,9 +11,10 @@ namespace varnok {
 namespace {
 
 // Gives the bytes in pieces of at most `step` bytes, whatever room there is.
-class SteppedSource : public ByteSource {
+class SteppedSource : public BufferedSource {
  public:
-  SteppedSource(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
+  SteppedSource(std::string bytes, std::size_t step, std::size_t buffer = 65536)
+      : BufferedSource(buffer), bytes_(std::move(bytes)), step_(step) {}
   std::size_t read(char* into, std::size_t capacity) override {
     const std::size_t count = std::min({step_, capacity, bytes_.size() - at_});
     bytes_.copy(into, count, at_);
@@ -28,8 +29,8 @@ class SteppedSource : public ByteSource {
 };
 
 std::vector<std::string> split(const std::string& bytes, std::size_t step, std::size_t buffer) {
-  SteppedSource source(bytes, step);
-  RecordSplitter splitter(source, buffer);
+  SteppedSource source(bytes, step, buffer);
+  RecordSplitter splitter(source);
   std::vector<std::string> records;
   while (!splitter.atEnd()) records.emplace_back(splitter.readRecord());
   return records;
@@ -84,8 +85,8 @@ TEST(RecordSplitter, RecordOf32767BytesReadsAndOneMoreFailsWith5) {
   EXPECT_EQ(split(longest + "\r\n", 4096, 65536), std::vector<std::string>{longest});
   EXPECT_EQ(split(longest, 70000, 65536), std::vector<std::string>{longest});
   for (std::size_t buffer : {1000u, 65536u}) {
-    SteppedSource source(longest + "x\r\n", 4096);
-    RecordSplitter splitter(source, buffer);
+    SteppedSource source(longest + "x\r\n", 4096, buffer);
+    RecordSplitter splitter(source);
     try {
       splitter.readRecord();
       ADD_FAILURE() << "a record of 32768 bytes was read";
@@ -96,8 +97,8 @@ TEST(RecordSplitter, RecordOf32767BytesReadsAndOneMoreFailsWith5) {
 }
 
 TEST(RecordSplitter, ReadingPastTheEndFailsWith62) {
-  SteppedSource source("a\r\n", 10);
-  RecordSplitter splitter(source, 16);
+  SteppedSource source("a\r\n", 10, 16);
+  RecordSplitter splitter(source);
   EXPECT_EQ(splitter.readRecord(), "a");
   EXPECT_TRUE(splitter.atEnd());
   try {

@@ -271,5 +271,14 @@ TEST_F(RunFlowTest, KeyboardAndScreenDevices) {
   EXPECT_EQ(row(18), " RECORDS IN       :  3");
 }
 
+TEST_F(RunFlowTest, CountersCoverTheTailOfLongNames) {
+  std::ofstream(std::string(40, 'n') + ".txt", std::ios::binary) << "a\r\nb\r\n";
+  EXPECT_EQ(run(std::string(40, 'n') + ".txt\r" + std::string(40, 'o') + "\r1\r1\rn\r\r"), 0);
+  EXPECT_EQ(row(5), "INPUT FILE NAME             : " + std::string(17, 'n') + "      2" +
+                        std::string(16, 'n') + ".txt");
+  EXPECT_EQ(row(6), "OUTPUT FILE NAME            : " + std::string(17, 'o') + "      2" +
+                        std::string(16, 'o'));
+}
+
 }  // namespace
 }  // namespace varnok
