@@ -50,6 +50,21 @@ class TextConsole {
   // The line entry's variant: no line end before the text, every byte shown.
   void writeEntryText(std::string_view text);
   void writeLineEnd();
+  // writeText at (row, column) for a text that fits the row and holds no byte
+  // that acts: the same cells and cursor, without the general rules' cost.
+  void writePlainAt(int row, int column, std::string_view text) {
+    if (row < 1 || row > kRows || column < 1 ||
+        column + static_cast<int>(text.size()) > kColumns + 1) {
+      placeCursor(row, column);  // raises the failure of an out-of-range position
+      writeText(text);
+      return;
+    }
+    ++changes_;
+    Cell* cell = &cells_[index(row, column)];
+    for (char byte : text) *cell++ = Cell{static_cast<std::uint8_t>(byte), colours_};
+    row_ = row;
+    column_ = column + static_cast<int>(text.size());
+  }
 
   void tone();
   void silenceTone();

@@ -54,7 +54,7 @@ bool RecordSplitter::fill() {
   return filled_ != 0;
 }
 
-bool RecordSplitter::atEnd() {
+bool RecordSplitter::atEndSlow() {
   if (ended_) return true;
   if (next_ == filled_ && !fill()) ended_ = true;
   if (!ended_ && buffer_[next_] == kEndOfData) ended_ = true;
@@ -68,6 +68,24 @@ void RecordSplitter::keep(const char* from, const char* to) {
 }
 
 std::string_view RecordSplitter::readRecord() {
+  // The usual record: whole in the buffer, no byte 0, ended by a 13 that is not
+  // the buffer's last byte and does not follow a 10.
+  if (next_ < filled_) {
+    const char* start = buffer_ + next_;
+    const char* end = buffer_ + filled_;
+    const char* special = findSpecial(start, end);
+    if (end - special > 1 && *special == kCarriageReturn &&
+        (special == start || special[-1] != kLineFeed) &&
+        static_cast<std::size_t>(special - start) <= kMaxRecordLength) {
+      next_ = static_cast<std::size_t>(special - buffer_) + 1;
+      if (buffer_[next_] == kLineFeed) ++next_;
+      return std::string_view(start, static_cast<std::size_t>(special - start));
+    }
+  }
+  return readAnyRecord();
+}
+
+std::string_view RecordSplitter::readAnyRecord() {
   if (atEnd()) throw Failure{failures::kInputPastEnd};
   record_.clear();
   bool copied = false;  // true once part of the record lives in record_

@@ -42,13 +42,18 @@ class RecordSplitter {
   explicit RecordSplitter(ByteSource& source);
 
   // True when no byte is left before the physical end or byte 26.
-  bool atEnd();
+  bool atEnd() {
+    if (next_ < filled_ && buffer_[next_] != 26) return false;  // the usual answer, inline
+    return atEndSlow();
+  }
   // The next record without its line end; valid until the next call. Raises
   // 62 at the end, 5 for a record longer than 32767 bytes.
   std::string_view readRecord();
 
  private:
   bool fill();
+  bool atEndSlow();
+  std::string_view readAnyRecord();
   void keep(const char* from, const char* to);
 
   ByteSource& source_;

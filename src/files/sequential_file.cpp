@@ -18,7 +18,6 @@
 namespace varnok {
 
 namespace {
-constexpr std::size_t kOutputBuffer = 256 * 1024;
 
 void checkSignal() {
   if (const int signalNumber = pendingSignal()) {
@@ -287,28 +286,8 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
   mode_ = Mode::writing;
 }
 
-bool SequentialFile::atEnd() {
-  if (mode_ != Mode::reading) throw Failure{failures::kBadFileNameOrNumber};
-  return splitter_->atEnd();
-}
-
-std::string_view SequentialFile::readRecord() {
-  if (mode_ != Mode::reading) throw Failure{failures::kBadFileNameOrNumber};
-  return splitter_->readRecord();
-}
-
-void SequentialFile::writeRecord(std::string_view left, std::string_view right) {
-  if (mode_ != Mode::writing) throw Failure{failures::kBadFileNameOrNumber};
-  const std::size_t needed = left.size() + right.size() + 2;
-  if (outUsed_ + needed > kOutputBuffer) flush();
-  char* at = out_.get() + outUsed_;
-  if (!left.empty()) std::memcpy(at, left.data(), left.size());
-  at += left.size();
-  if (!right.empty()) std::memcpy(at, right.data(), right.size());
-  at += right.size();
-  at[0] = 13;
-  at[1] = 10;
-  outUsed_ += needed;
+void SequentialFile::notOpenFor() {
+  throw Failure{failures::kBadFileNameOrNumber};
 }
 
 void SequentialFile::flush() {

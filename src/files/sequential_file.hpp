@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -39,13 +40,35 @@ class SequentialFile {
   // descriptor is closed even when writing out fails.
   void close(bool syncToDisk = false);
 
-  bool atEnd();
-  std::string_view readRecord();
+  bool atEnd() {
+    if (mode_ != Mode::reading) notOpenFor();
+    return splitter_->atEnd();
+  }
+  std::string_view readRecord() {
+    if (mode_ != Mode::reading) notOpenFor();
+    return splitter_->readRecord();
+  }
   // The bytes of `left` then `right`, then 13 and 10.
-  void writeRecord(std::string_view left, std::string_view right = {});
+  void writeRecord(std::string_view left, std::string_view right = {}) {
+    if (mode_ != Mode::writing) notOpenFor();
+    const std::size_t needed = left.size() + right.size() + 2;
+    if (outUsed_ + needed > kOutputBuffer) flush();
+    char* at = out_.get() + outUsed_;
+    at = copyBytes(at, left);
+    at = copyBytes(at, right);
+    at[0] = 13;
+    at[1] = 10;
+    outUsed_ += needed;
+  }
 
  private:
   enum class Mode { closed, reading, writing };
+  static constexpr std::size_t kOutputBuffer = 256 * 1024;
+  static char* copyBytes(char* to, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+    return to + bytes.size();
+  }
+  [[noreturn]] static void notOpenFor();
   class DescriptorSource;
   class KeyboardSource;
   class MappedSource;

@@ -19,8 +19,7 @@ void drawCounter(RunState& state, TextConsole& console, int row, const GroupedCo
     state.recordsOutShown = false;
   }
   const std::size_t from = shown ? firstChanged : 0;
-  console.placeCursor(row, kCounterColumn + static_cast<int>(from));
-  console.writeText(count.text().substr(from));
+  console.writePlainAt(row, kCounterColumn + static_cast<int>(from), count.text().substr(from));
   shown = true;
   state.countersDrawnAt = console.changeCount();
 }

@@ -162,12 +162,13 @@ bool PtyTerminal::settle(std::chrono::milliseconds deadline) {
   return false;
 }
 
-int PtyTerminal::waitForExit(std::chrono::milliseconds deadline) {
+int PtyTerminal::waitForExit(std::chrono::milliseconds deadline,
+                             const std::function<void()>& onOutput) {
   const auto until = std::chrono::steady_clock::now() + deadline;
   while (!exited_ && std::chrono::steady_clock::now() < until) {
     pollfd waiting{master_, POLLIN, 0};
     ::poll(&waiting, 1, 5);
-    pump();
+    if (pump() && onOutput) onOutput();
   }
   pump();
   return exited_ ? status_ : -1;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,8 @@ class PtyTerminal {
   // Waits until the screen has settled; false when the deadline passed first.
   bool settle(std::chrono::milliseconds deadline = std::chrono::seconds(20));
   // Waits for the program to end; gives its exit status, or 128 + signal.
-  int waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+  int waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(20),
+                  const std::function<void()>& onOutput = {});
   void resize(int rows, int columns);
   // Settle by watching this process instead (a program started by a shell).
   void watch(pid_t pid) { watched_ = pid; }

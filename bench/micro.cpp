@@ -1,0 +1,101 @@
+// Micro-benchmarks of the per-record pieces, so that a regression shows where.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+
+#include "console/headless_front_end.hpp"
+#include "console/number_format.hpp"
+#include "console/text_console.hpp"
+#include "files/record_splitter.hpp"
+#include "files/sequential_file.hpp"
+#include "processing/processing.hpp"
+
+namespace {
+
+std::string sampleRecords(int shortest, int longest, std::size_t bytes) {
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> length(shortest, longest);
+  std::string data;
+  while (data.size() < bytes)
+    data += std::string(static_cast<std::size_t>(length(random)), 'x') + "\r\n";
+  return data;
+}
+
+class MemorySource : public varnok::ByteSource {
+ public:
+  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
+  std::string_view next() override {
+    const std::string_view chunk = done_ ? std::string_view() : std::string_view(bytes_);
+    done_ = true;
+    return chunk;
+  }
+
+ private:
+  const std::string& bytes_;
+  bool done_ = false;
+};
+
+void RecordSplitting(benchmark::State& state) {
+  const std::string data = sampleRecords(0, static_cast<int>(state.range(0)), 8 << 20);
+  std::size_t records = 0;
+  for (auto _ : state) {
+    MemorySource source(data);
+    varnok::RecordSplitter splitter(source);
+    while (!splitter.atEnd()) {
+      benchmark::DoNotOptimize(splitter.readRecord());
+      ++records;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+BENCHMARK(RecordSplitting)->Arg(12)->Arg(160);
+
+void StripColumns(benchmark::State& state) {
+  const std::string record(80, 'r');
+  for (auto _ : state)
+    benchmark::DoNotOptimize(varnok::stripColumns(record, varnok::ColumnRange{10, 20}));
+}
+BENCHMARK(StripColumns);
+
+void GroupedFormat(benchmark::State& state) {
+  double value = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(varnok::formatGrouped(value += 1.0));
+}
+BENCHMARK(GroupedFormat);
+
+void GroupedCountIncrement(benchmark::State& state) {
+  varnok::GroupedCount count;
+  for (auto _ : state) benchmark::DoNotOptimize(count.increment());
+}
+BENCHMARK(GroupedCountIncrement);
+
+void CounterOnScreen(benchmark::State& state) {
+  varnok::HeadlessFrontEnd frontEnd(-1, -1);
+  varnok::TextConsole console(frontEnd);
+  varnok::GroupedCount count;
+  for (auto _ : state) {
+    count.increment();
+    console.placeCursor(5, 48);
+    console.writeText(count.text());
+  }
+}
+BENCHMARK(CounterOnScreen);
+
+void WritePath(benchmark::State& state) {
+  varnok::SequentialFile none, output;
+  output.openForWriting("/dev/null", none, nullptr);
+  const std::string record(80, 'w');
+  for (auto _ : state)
+    output.writeRecord(std::string_view(record).substr(0, 9), std::string_view(record).substr(20));
+  output.close();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 71));
+}
+BENCHMARK(WritePath);
+
+}  // namespace
+
+BENCHMARK_MAIN();
