@@ -34,8 +34,9 @@ class RunFlowTest : public ::testing::Test {
     fs::current_path(previous_);
     fs::remove_all(dir_);
   }
-  int run(std::string_view keys, std::uint8_t equipment = 0x20) {
+  int run(std::string_view keys, std::uint8_t equipment = 0x20, int breakAtPoll = 0) {
     frontEnd_ = std::make_unique<ScriptedFrontEnd>(equipment);
+    frontEnd_->breakAtPoll = breakAtPoll;
     frontEnd_->type(keys);
     console_ = std::make_unique<TextConsole>(*frontEnd_);
     RunFlow flow(*console_);
@@ -278,6 +279,17 @@ TEST_F(RunFlowTest, CountersCoverTheTailOfLongNames) {
                         std::string(16, 'n') + ".txt");
   EXPECT_EQ(row(6), "OUTPUT FILE NAME            : " + std::string(17, 'o') + "      2" +
                         std::string(16, 'o'));
+}
+
+TEST_F(RunFlowTest, CtrlCTypedAheadDuringTheLoopEndsWithTheOutputClosed) {
+  std::ofstream("many.txt", std::ios::binary) << records(5000, 30);
+  EXPECT_EQ(run("many.txt\rout.txt\r1\r10\rn\r\r", 0x20, 2), 0);
+  const std::string written = slurp("out.txt");
+  const std::string record = std::string(20, 'r') + "\r\n";
+  ASSERT_FALSE(written.empty());
+  EXPECT_LT(written.size(), 5000 * record.size());
+  EXPECT_EQ(written.size() % record.size(), 0u) << "whole records only";
+  EXPECT_EQ(row(18), "");  // no summary
 }
 
 }  // namespace

@@ -30,7 +30,9 @@ class ScriptedFrontEnd : public FrontEnd {
     keys_.pop_front();
     return key;
   }
-  void poll(const TextConsole&) override { ++polls; }
+  void poll(const TextConsole&) override {
+    if (++polls == breakAtPoll) throw Interruption{Interruption::Cause::breakKey};
+  }
   void discardTypedAhead() override {}
   void bell() override { ++bells; }
   void silenceBell() override {}
@@ -41,6 +43,7 @@ class ScriptedFrontEnd : public FrontEnd {
   int bells = 0;
   int waits = 0;
   int polls = 0;
+  int breakAtPoll = 0;  // a Ctrl+C typed ahead, noticed at this poll
   bool cursorShownAtWait = false;
   bool insertShapeAtWait = false;
 
