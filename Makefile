@@ -7,7 +7,10 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-term libgtest-dev libgmock-dev \
 	googletest libbenchmark-dev libvterm-dev tmux
 
-.PHONY: run test build deps clean
+PREFIX ?= /usr/local
+PACKAGE_BUILD := build-package
+
+.PHONY: run test build deps clean install package
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -32,5 +35,21 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Installs build/varnok and its manual page under PREFIX (DESTDIR honoured).
+install: build
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+# A Debian package, varnok_<version>_<arch>.deb, in the top folder.
+package: deps
+	@command -v dpkg-shlibdeps >/dev/null || { \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dpkg-dev; }
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnok
+	cd $(PACKAGE_BUILD) && cpack -G DEB >/dev/null
+	cp $(PACKAGE_BUILD)/varnok_*.deb .
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(PACKAGE_BUILD) build-bench
