@@ -1,0 +1,155 @@
+// Faults injected across whole runs: the n-th read, write, close or open of the
+// program's own files fails, for every n a run makes. Whatever fails, the
+// screen names the failure and the step, the exit status says so, the input is
+// untouched, and the output holds whole records only, each as the rule says.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "support/programs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Outcome {
+  int status;
+  std::string screen;
+  long calls;
+};
+
+class FaultInjectionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/varnok-fault-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    // 1.5 MB in 20000 records: several buffers' worth, both ways.
+    for (int i = 0; i < 20000; ++i) {
+      std::string record(static_cast<std::size_t>(40 + i % 70), static_cast<char>('a' + i % 26));
+      record += std::to_string(i);
+      input_ += record + "\r\n";
+      const std::string cut =
+          record.size() >= 20 ? record.substr(0, 9) + record.substr(20) : record;
+      expected_ += cut + "\r\n";
+      boundaries_.insert(expected_.size());
+    }
+    boundaries_.insert(0);
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << input_;
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+  // One headless run with the fault set up; keys answer the whole dialogue.
+  static Outcome run(const std::string& call, long n, const std::string& error) {
+    const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
+    const std::string shim = (fs::path(binary).parent_path() / "fault_shim.so").string();
+    fs::remove(dir_ / "out.txt");
+    std::ofstream(dir_ / "keys", std::ios::binary) << "in.txt\rout.txt\r10\r20\rn\r\r";
+    const std::string command =
+        "cd '" + dir_.string() + "' && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " +
+        "LD_PRELOAD='" + shim + "' FAULT_CALL=" + call + " FAULT_N=" + std::to_string(n) +
+        " FAULT_ERRNO=" + error + " FAULT_COUNT_FILE=count '" + binary + "' < keys > screen";
+    const int status = std::system(command.c_str());
+    return Outcome{WEXITSTATUS(status), slurp(dir_ / "screen"),
+                   std::atol(slurp(dir_ / "count").c_str())};
+  }
+
+  void expectWholeRecords(const std::string& context) {
+    const std::string written = slurp(dir_ / "out.txt");
+    EXPECT_TRUE(boundaries_.count(written.size())) << context << ": " << written.size() << " bytes";
+    EXPECT_EQ(written, expected_.substr(0, written.size())) << context;
+    EXPECT_EQ(slurp(dir_ / "in.txt"), input_) << context;
+  }
+
+  // Every n up to the number of such calls a run makes.
+  void sweep(const std::string& call, const std::string& error, int failureNumber,
+             int stageBeforeLast, int stageOfLast) {
+    const long calls = run(call, 0, error).calls;
+    ASSERT_GT(calls, 0) << call;
+    for (long n = 1; n <= calls; ++n) {
+      const std::string context =
+          call + " " + error + " #" + std::to_string(n) + " of " + std::to_string(calls);
+      const Outcome outcome = run(call, n, error);
+      const int stage = n == calls ? stageOfLast : stageBeforeLast;
+      if (failureNumber == 0) {
+        EXPECT_EQ(outcome.status, 0) << context << "\n" << outcome.screen;
+        EXPECT_EQ(slurp(dir_ / "out.txt"), expected_) << context;
+        continue;
+      }
+      EXPECT_EQ(outcome.status, 1) << context;
+      const std::string line = "Error  " + std::to_string(failureNumber) + "  occurred at line  " +
+                               std::to_string(stage) + "\nSorry about that.\n";
+      EXPECT_NE(outcome.screen.find(line), std::string::npos) << context << "\n" << outcome.screen;
+      expectWholeRecords(context);
+    }
+  }
+
+  static inline fs::path dir_;
+  static inline std::string input_;
+  static inline std::string expected_;
+  static inline std::set<std::size_t> boundaries_;
+};
+
+TEST_F(FaultInjectionTest, WriteFailures) {
+  sweep("write", std::to_string(ENOSPC), 61, 3800, 450);
+  sweep("write", std::to_string(EDQUOT), 61, 3800, 450);
+  sweep("write", std::to_string(EIO), 57, 3800, 450);
+  sweep("write", std::to_string(EROFS), 70, 3800, 450);
+  sweep("write", std::to_string(EACCES), 70, 3800, 450);
+}
+
+TEST_F(FaultInjectionTest, InterruptedAndShortWritesAreFinished) {
+  sweep("write", "eintr", 0, 0, 0);
+  sweep("write", "short", 0, 0, 0);
+}
+
+TEST_F(FaultInjectionTest, ReadFailures) {
+  sweep("read", std::to_string(EIO), 57, 2000, 2000);
+  sweep("read", "eintr", 0, 0, 0);
+}
+
+TEST_F(FaultInjectionTest, CloseFailureOfTheOutputIsReportedAtTheClose) {
+  // The input is closed first; a failure closing it loses nothing and is not reported.
+  const Outcome inputClose = run("close", 1, std::to_string(EIO));
+  EXPECT_EQ(inputClose.status, 0) << inputClose.screen;
+  EXPECT_EQ(slurp(dir_ / "out.txt"), expected_);
+  const Outcome outputClose = run("close", 2, std::to_string(EIO));
+  EXPECT_EQ(outputClose.status, 1);
+  EXPECT_NE(outputClose.screen.find("Error  57  occurred at line  450\n"), std::string::npos)
+      << outputClose.screen;
+  expectWholeRecords("close of the output");
+}
+
+TEST_F(FaultInjectionTest, OpenFailuresSendBackToThePrompt) {
+  EXPECT_EQ(run("open", 0, "5").calls, 2) << "a run opens the input and the output";
+  for (int error : {EACCES, EIO, EROFS, EMFILE}) {
+    for (long n : {1, 2}) {
+      const Outcome outcome = run("open", n, std::to_string(error));
+      const std::string context = "open #" + std::to_string(n) + " errno " + std::to_string(error);
+      // The answers meant for the next questions now land one prompt early;
+      // the run ends when they run out, and nothing of the input is touched.
+      EXPECT_TRUE(outcome.status == 0 || outcome.status == 1) << context;
+      EXPECT_EQ(outcome.screen.find("occurred at line"), std::string::npos)
+          << context << ": a failed open is never reported\n"
+          << outcome.screen;
+      EXPECT_EQ(slurp(dir_ / "in.txt"), input_) << context;
+    }
+  }
+  fs::remove(dir_ / "10");
+  fs::remove(dir_ / "20");
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+/* Test-only LD_PRELOAD shim: makes the n-th call of one kind on the program's
+ * own files fail. Only descriptors 3 and up count (not the keys on 0 or the
+ * screen on 1), and only opens of relative names (the files a test names).
+ *   FAULT_CALL   open | read | write | close
+ *   FAULT_N      which call fails, counted from 1
+ *   FAULT_ERRNO  the errno to fail with; "short" for a short write, "eintr"
+ *                for one interrupted call (both to be retried, no failure)
+ * With FAULT_CALL=read, mapping files is refused, so that the program reads
+ * them with pread. FAULT_COUNT_FILE, when set, receives the number of calls of
+ * that kind seen, at exit. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+static const char* kind;
+static long target;
+static int failure;  /* an errno; -1 short write; -2 EINTR once */
+static long seen;
+
+static void finish(void) {
+  const char* path = getenv("FAULT_COUNT_FILE");
+  if (path == NULL) return;
+  FILE* out = fopen(path, "w");
+  if (out == NULL) return;
+  fprintf(out, "%ld\n", seen);
+  fclose(out);
+}
+
+__attribute__((constructor)) static void setUp(void) {
+  kind = getenv("FAULT_CALL");
+  const char* n = getenv("FAULT_N");
+  const char* e = getenv("FAULT_ERRNO");
+  target = n ? atol(n) : 0;
+  if (e == NULL) {
+    failure = EIO;
+  } else if (strcmp(e, "short") == 0) {
+    failure = -1;
+  } else if (strcmp(e, "eintr") == 0) {
+    failure = -2;
+  } else {
+    failure = atoi(e);
+  }
+  atexit(finish);
+}
+
+/* True when this call is the one to fail. */
+static int strike(const char* call) {
+  if (kind == NULL || strcmp(kind, call) != 0) return 0;
+  return ++seen == target;
+}
+
+typedef ssize_t (*WriteCall)(int, const void*, size_t);
+typedef ssize_t (*ReadCall)(int, void*, size_t);
+typedef ssize_t (*PreadCall)(int, void*, size_t, off_t);
+typedef void* (*MmapCall)(void*, size_t, int, int, int, off_t);
+typedef int (*CloseCall)(int);
+typedef int (*OpenCall)(const char*, int, ...);
+
+/* The next definition of a call, past this shim. */
+static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
+#define REAL(name, type) \
+  static type real = NULL; \
+  if (real == NULL) { void* found = next(name); memcpy(&real, &found, sizeof real); }
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  REAL("write", WriteCall)
+  if (fd >= 3 && strike("write")) {
+    if (failure == -1 && count > 1) return real(fd, buffer, count / 2);
+    if (failure == -2) { errno = EINTR; return -1; }
+    if (failure > 0) { errno = failure; return -1; }
+  }
+  return real(fd, buffer, count);
+}
+
+static ssize_t readFault(void) {
+  if (failure == -2) { errno = EINTR; return -1; }
+  errno = failure > 0 ? failure : EIO;
+  return -1;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  REAL("read", ReadCall)
+  if (fd >= 3 && strike("read")) return readFault();
+  return real(fd, buffer, count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  REAL("pread", PreadCall)
+  if (fd >= 3 && strike("read")) return readFault();
+  return real(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+  REAL("pread64", PreadCall)
+  if (fd >= 3 && strike("read")) return readFault();
+  return real(fd, buffer, count, offset);
+}
+
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  REAL("mmap", MmapCall)
+  if (fd >= 3 && kind != NULL && strcmp(kind, "read") == 0) { errno = ENODEV; return MAP_FAILED; }
+  return real(address, length, protection, flags, fd, offset);
+}
+
+void* mmap64(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  return mmap(address, length, protection, flags, fd, offset);
+}
+
+int close(int fd) {
+  REAL("close", CloseCall)
+  if (fd >= 3 && strike("close")) {
+    real(fd);  /* the descriptor is gone, as after a real failed close */
+    errno = failure > 0 ? failure : EIO;
+    return -1;
+  }
+  return real(fd);
+}
+
+static int openFault(const char* path) {
+  if (path[0] == '/' || !strike("open")) return 0;
+  errno = failure > 0 ? failure : EIO;
+  return 1;
+}
+
+int open(const char* path, int flags, ...) {
+  REAL("open", OpenCall)
+  mode_t mode = 0;
+  if (flags & O_CREAT) { va_list args; va_start(args, flags); mode = va_arg(args, mode_t); va_end(args); }
+  if (openFault(path)) return -1;
+  return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  REAL("open64", OpenCall)
+  mode_t mode = 0;
+  if (flags & O_CREAT) { va_list args; va_start(args, flags); mode = va_arg(args, mode_t); va_end(args); }
+  if (openFault(path)) return -1;
+  return real(path, flags, mode);
+}
