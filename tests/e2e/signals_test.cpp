@@ -1,0 +1,193 @@
+// Termination signals end the program cleanly wherever it waits: the output
+// file written out and closed, holding whole records, and the status 128 plus
+// the signal. Input comes through a fifo the test holds open, so that the
+// program is caught reading, never by timing.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "support/programs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(n, 0);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The program, started headless with its keys and its input through pipes.
+class Program {
+ public:
+  explicit Program(const fs::path& dir) {
+    int keys[2];
+    EXPECT_EQ(::pipe(keys), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(keys[0], 0);
+      ::close(keys[0]);
+      ::close(keys[1]);
+      const int screen = ::open((dir / "screen").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(screen, 1);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
+      ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(keys[0]);
+    keys_ = keys[1];
+  }
+  ~Program() {
+    if (keys_ >= 0) ::close(keys_);
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void type(const std::string& keys) { writeAll(keys_, keys); }
+  // Waits until the program is blocked in read(2) or pread(2) on its keys
+  // (`keys` true) or on another descriptor, with nothing left unread in `pipe`.
+  bool waitReading(bool keys, int pipe) {
+    for (int i = 0; i < 4000; ++i) {
+      std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
+      std::string number, first;
+      syscall >> number >> first;
+      int unread = 1;
+      ::ioctl(pipe, FIONREAD, &unread);
+      if ((number == "0" || number == "17") && (first == "0x0") == keys && unread == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  int keysFd() const { return keys_; }
+  int stop(int signalNumber) {
+    ::kill(pid_, signalNumber);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int keys_ = -1;
+  bool ended_ = false;
+};
+
+class SignalsTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/varnok-signal-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_P(SignalsTest, DuringTheRecordLoopTheRecordsReadSoFarAreWritten) {
+  const int signalNumber = GetParam();
+  ASSERT_EQ(::mkfifo((dir_ / "in.fifo").c_str(), 0600), 0);
+  Program program(dir_);
+  program.type("in.fifo\rout.txt\r1\r3\rn\r\r");
+  const int feed = ::open((dir_ / "in.fifo").c_str(), O_WRONLY);
+  ASSERT_GE(feed, 0);
+  std::string records, expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string record = "record " + std::to_string(i);
+    records += record + "\r\n";
+    expected += record.substr(3) + "\r\n";
+  }
+  writeAll(feed, records);
+  // The program has taken every byte and waits for more: stop it there.
+  ASSERT_TRUE(program.waitReading(false, feed));
+  EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
+  ::close(feed);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), expected);
+  EXPECT_NE(slurp(dir_ / "screen").find("INPUT FILE NAME             : in.fifo"),
+            std::string::npos);
+}
+
+TEST_P(SignalsTest, AtAPrompt) {
+  const int signalNumber = GetParam();
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "abc\r\n";
+  Program program(dir_);
+  program.type("in.txt\rout.txt\r1\r");
+  ASSERT_TRUE(program.waitReading(true, program.keysFd()));
+  EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
+  EXPECT_NE(slurp(dir_ / "screen").find("ENDING    COLUMN TO OMIT    :"), std::string::npos);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "");
+  EXPECT_EQ(slurp(dir_ / "in.txt"), "abc\r\n");
+}
+
+TEST_P(SignalsTest, AtTheViewerQuestion) {
+  const int signalNumber = GetParam();
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdef\r\nghijkl\r\nmnopqr\r\n";
+  Program program(dir_);
+  program.type("in.txt\rout.txt\r2\r3\ry\r\ry");
+  ASSERT_TRUE(program.waitReading(true, program.keysFd()));
+  EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "adef\r\n");
+  EXPECT_NE(slurp(dir_ / "screen").find(" View next record too?  (Y/N)"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalsTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const auto& info) {
+                           return std::string(strsignal(info.param)).substr(0, 4) +
+                                  std::to_string(info.param);
+                         });
+
+TEST(Sigpipe, AClosedPipeIsAFailureNotASilentDeath) {
+  char pattern[] = "/tmp/varnok-pipe-XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  std::string records;
+  for (int i = 0; i < 100000; ++i) records += "a record of some length\r\n";
+  std::ofstream(dir / "in.txt", std::ios::binary) << records;
+  ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+  // A reader that takes a little and goes away.
+  const pid_t reader = ::fork();
+  if (reader == 0) {
+    const int fd = ::open((dir / "out.fifo").c_str(), O_RDONLY);
+    char some[100];
+    ssize_t ignored = ::read(fd, some, sizeof some);
+    (void)ignored;
+    ::_exit(0);
+  }
+  const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
+  const std::string command =
+      "cd '" + dir.string() +
+      "' && printf 'in.txt\\rout.fifo\\r1\\r1\\rn\\r\\r' | ASAN_OPTIONS=detect_leaks=0 '" + binary +
+      "' > screen";
+  const int status = std::system(command.c_str());
+  ::waitpid(reader, nullptr, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(slurp(dir / "screen").find("Error  57  occurred at line  3800"), std::string::npos)
+      << slurp(dir / "screen");
+  fs::remove_all(dir);
+}
+
+}  // namespace
