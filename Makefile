@@ -30,8 +30,9 @@ build: deps
 run: build
 	./$(BUILD)/varnok
 
-test: deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON >/dev/null
+test: build
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=ON \
+	  -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 

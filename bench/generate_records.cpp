@@ -22,15 +22,18 @@ int main(int argc, char** argv) {
   for (int i = 0; i < longest; ++i) line += static_cast<char>(' ' + (i * 7) % 95);
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) return 1;
-  static char buffer[1 << 20];
-  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+  const std::string end = crlf ? "\r\n" : "\n";
+  std::string block;
   long long written = 0;
   while (written < target) {
     const int n = length(random);
-    std::fwrite(line.data(), 1, static_cast<std::size_t>(n), out);
-    if (crlf) std::fputc('\r', out);
-    std::fputc('\n', out);
-    written += n + (crlf ? 2 : 1);
+    block.append(line, 0, static_cast<std::size_t>(n));
+    block += end;
+    written += n + static_cast<long long>(end.size());
+    if (block.size() >= (1u << 20) || written >= target) {
+      if (std::fwrite(block.data(), 1, block.size(), out) != block.size()) return 1;
+      block.clear();
+    }
   }
   return std::fclose(out) == 0 ? 0 : 1;
 }

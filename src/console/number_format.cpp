@@ -46,7 +46,7 @@ std::string formatPlain(double value) {
   std::string digits;
   int exponent = 0;
   if (magnitude == 0) {
-    digits = "0";
+    digits.push_back('0');
   } else {
     char scientific[40];
     std::snprintf(scientific, sizeof scientific, "%.15e", magnitude);  // 16 significant digits
