@@ -5,7 +5,7 @@ BUILD := build
 TEST_BUILD := build-test
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-term libgtest-dev libgmock-dev \
-	googletest libbenchmark-dev libvterm-dev tmux
+	googletest libbenchmark-dev libvterm-dev tmux clang libclang-rt-14-dev
 
 PREFIX ?= /usr/local
 PACKAGE_BUILD := build-package
@@ -35,6 +35,7 @@ test: build
 	  -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	tests/fuzz/run 30
 
 # Installs build/varnok and its manual page under PREFIX (DESTDIR honoured).
 install: build

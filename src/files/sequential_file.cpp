@@ -89,8 +89,10 @@ std::int16_t transferFailure(int error) {
 
 class SequentialFile::DescriptorSource : public BufferedSource {
  public:
-  explicit DescriptorSource(int fd) : fd_(fd) {}
+  DescriptorSource(int fd, ConsoleDevice* console) : fd_(fd), console_(console) {}
   std::size_t read(char* into, std::size_t capacity) override {
+    checkSignal();
+    if (console_ != nullptr) console_->betweenChunks();
     for (;;) {
       const ssize_t got = ::read(fd_, into, capacity);
       if (got >= 0) return static_cast<std::size_t>(got);
@@ -109,6 +111,7 @@ class SequentialFile::DescriptorSource : public BufferedSource {
 
  private:
   int fd_;
+  ConsoleDevice* console_;
 };
 
 // A regular file is read through a window mapped into memory, which saves the
@@ -117,10 +120,13 @@ class SequentialFile::DescriptorSource : public BufferedSource {
 // file still growing) is read with pread.
 class SequentialFile::MappedSource : public ByteSource {
  public:
-  MappedSource(int fd, off_t size) : fd_(fd), size_(size) {}
+  MappedSource(int fd, off_t size, ConsoleDevice* console)
+      : fd_(fd), size_(size), console_(console) {}
   ~MappedSource() override { unmap(); }
   std::string_view next() override {
     unmap();
+    checkSignal();
+    if (console_ != nullptr) console_->betweenChunks();
     if (offset_ < size_) {
       const std::size_t length =
           static_cast<std::size_t>(std::min<off_t>(kWindow, size_ - offset_));
@@ -157,6 +163,7 @@ class SequentialFile::MappedSource : public ByteSource {
   }
   int fd_;
   off_t size_;
+  ConsoleDevice* console_;
   off_t offset_ = 0;
   void* window_ = nullptr;
   std::size_t windowLength_ = 0;
@@ -221,9 +228,9 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
   inode_ = info.st_ino;
   identified_ = true;
   if (S_ISREG(info.st_mode)) {
-    source_ = std::make_unique<MappedSource>(fd, info.st_size);
+    source_ = std::make_unique<MappedSource>(fd, info.st_size, console);
   } else {
-    source_ = std::make_unique<DescriptorSource>(fd);
+    source_ = std::make_unique<DescriptorSource>(fd, console);
   }
   splitter_ = std::make_unique<RecordSplitter>(*source_);
   mode_ = Mode::reading;

@@ -22,6 +22,9 @@ class ConsoleDevice {
   virtual ~ConsoleDevice() = default;
   virtual std::uint8_t readKeyByte() = 0;
   virtual void showRecord(std::string_view record) = 0;
+  // Called between stretches of input, so that a record that never ends (a
+  // device giving only dropped bytes) still lets a signal or Ctrl+C through.
+  virtual void betweenChunks() {}
 };
 
 class SequentialFile {
@@ -82,6 +85,7 @@ class SequentialFile {
   bool regular_ = false;
   ConsoleDevice* screen_ = nullptr;  // set when writing to the screen
   std::unique_ptr<ByteSource> source_;
+  ConsoleDevice* console_ = nullptr;
   std::unique_ptr<RecordSplitter> splitter_;
   std::unique_ptr<char[]> out_;
   std::size_t outUsed_ = 0;

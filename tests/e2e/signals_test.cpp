@@ -84,12 +84,19 @@ class Program {
     return false;
   }
   int keysFd() const { return keys_; }
+  // Sends the signal and gives the exit status; -1 when the program does not
+  // end within ten seconds (it is then killed).
   int stop(int signalNumber) {
     ::kill(pid_, signalNumber);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    for (int i = 0; i < 2000; ++i) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
   }
 
  private:
@@ -152,6 +159,20 @@ TEST_P(SignalsTest, AtTheViewerQuestion) {
   EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "adef\r\n");
   EXPECT_NE(slurp(dir_ / "screen").find(" View next record too?  (Y/N)"), std::string::npos);
+}
+
+TEST_P(SignalsTest, AnInputThatNeverEndsARecordStillStops) {
+  const int signalNumber = GetParam();
+  Program program(dir_);
+  // /dev/zero gives only bytes that are dropped: one record that never ends.
+  program.type("/dev/zero\rout.txt\r1\r1\rn\r\r");
+  for (int i = 0; i < 2000 && !fs::exists(dir_ / "out.txt"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(fs::exists(dir_ / "out.txt"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalsTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),

@@ -1,0 +1,101 @@
+// Thousands of whole runs with random keys: names drawn from existing, missing,
+// forbidden and device names, numbers, answers, control bytes. None may crash
+// or hang, none may write to the input, and each ends with a status of ours.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "support/programs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string randomKeys(std::mt19937& random) {
+  // The only file that can be read is the input (under several names), so
+  // that no run may legitimately write over it.
+  static const char* kNames[] = {
+      "in.txt",  "IN.TXT",    "./in.txt", "link.txt", "missing.txt", "a*b",   "a,b",
+      "\"a,b\"", "PIPE:",     "SCRN:",    "cons:",    "sub",         "sub/x", "nodir/x",
+      "out.txt", "other.txt", "",         "C:x",      "in.txt\\",    "sub\\y"};
+  static const char* kAnswers[] = {"y", "n", "q", "r", "Y", "", "  y  ", "yes", "x"};
+  std::string keys;
+  const int tokens = std::uniform_int_distribution<int>(1, 40)(random);
+  for (int i = 0; i < tokens; ++i) {
+    switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+      case 0:
+      case 1:
+        keys +=
+            kNames[std::uniform_int_distribution<std::size_t>(0, std::size(kNames) - 1)(random)];
+        keys += '\r';
+        break;
+      case 2:
+        keys += std::to_string(std::uniform_int_distribution<int>(-300, 400)(random)) + "\r";
+        break;
+      case 3:
+        keys += kAnswers[std::uniform_int_distribution<std::size_t>(
+            0, std::size(kAnswers) - 1)(random)];
+        keys += '\r';
+        break;
+      case 4:
+        keys += static_cast<char>(std::uniform_int_distribution<int>(0, 31)(random));
+        break;
+      default:
+        keys += static_cast<char>(std::uniform_int_distribution<int>(32, 255)(random));
+        break;
+    }
+  }
+  return keys;
+}
+
+TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
+  char pattern[] = "/tmp/varnok-random-XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  std::string input;
+  for (int i = 0; i < 300; ++i)
+    input += std::string(static_cast<std::size_t>(i % 90), 'a' + i % 26) + "\r\n";
+  std::ofstream(dir / "in.txt", std::ios::binary) << input;
+  fs::create_symlink("in.txt", dir / "link.txt");
+  fs::create_directory(dir / "sub");
+  const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
+  std::mt19937 random(424242);
+  const int runs =
+      std::getenv("VARNOK_RANDOM_RUNS") ? std::atoi(std::getenv("VARNOK_RANDOM_RUNS")) : 2000;
+  for (int run = 0; run < runs; ++run) {
+    const std::string keys = randomKeys(random);
+    std::ofstream(dir / "keys", std::ios::binary) << keys;
+    const std::string command = "cd '" + dir.string() +
+                                "' && ASAN_OPTIONS=detect_leaks=0 timeout -s KILL 20 '" + binary +
+                                "' < keys > screen 2> errors";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << "run " << run;
+    const int code = WEXITSTATUS(status);
+    ASSERT_TRUE(code == 0 || code == 1) << "run " << run << " ended with " << code << "\n"
+                                        << slurp(dir / "errors") << "\nkeys: " << keys;
+    ASSERT_EQ(slurp(dir / "in.txt"), input) << "run " << run << " keys: " << keys;
+    ASSERT_TRUE(fs::is_directory(dir / "sub")) << "run " << run;
+    // What a run wrote goes, so that no later run can read it.
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename();
+      if (name != "in.txt" && name != "link.txt" && name != "sub") fs::remove_all(entry.path());
+    }
+    for (const auto& entry : fs::directory_iterator(dir / "sub")) fs::remove_all(entry.path());
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
