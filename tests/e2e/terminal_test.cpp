@@ -1,5 +1,7 @@
 // The full-screen front end in a real terminal emulator: colours, glyphs, keys,
 // resizing, and the terminal given back as it was on every way out.
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -223,6 +225,59 @@ TEST_P(RestoreTest, TerminalModesAreRestoredAndThePictureIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, RestoreTest,
                          ::testing::Values(0, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV),
+                         [](const auto& info) { return "Signal" + std::to_string(info.param); });
+
+// The program itself, stopped by a signal while its record loop waits on a
+// fifo: the terminal modes come back, the output holds the records read.
+class LoopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoopSignalTest, TerminalRestoredAndRecordsWritten) {
+  const int signalNumber = GetParam();
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "in.fifo").c_str(), 0600), 0);
+  const std::string varnok = varnok::testing::programPath("VARNOK_BINARY", "varnok");
+  std::ofstream(dir.path() / "run.sh") << "stty -g > before\necho $$ > shell\n\"" << varnok
+                                       << "\"\necho $? > status\nstty -g > after\n";
+  PtyTerminal terminal("/bin/sh", "xterm-256color", dir.path(), 25, 80, {"ENV=/dev/null"});
+  ASSERT_TRUE(terminal.settle());
+  terminal.send("sh run.sh; exit\r");
+  for (int i = 0; i < 2000 && slurp(dir.path() / "shell").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The program is the shell's child; find it to watch and to signal.
+  const std::string shell = std::to_string(std::stoi(slurp(dir.path() / "shell")));
+  pid_t pid = 0;
+  for (int i = 0; i < 2000 && pid == 0; ++i) {
+    std::ifstream("/proc/" + shell + "/task/" + shell + "/children") >> pid;
+    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GT(pid, 0);
+  terminal.watch(pid);
+  ASSERT_TRUE(terminal.settle());
+  terminal.send("in.fifo\rout.txt\r1\r1\rn\r\r");
+  const int feed = ::open((dir.path() / "in.fifo").c_str(), O_WRONLY);
+  ASSERT_GE(feed, 0);
+  const std::string records = "one\r\ntwo\r\n";
+  ASSERT_EQ(::write(feed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  // Once the program has taken both records, they are written whenever the
+  // signal comes: it is noticed only before the next read.
+  for (int i = 0; i < 2000; ++i) {
+    int unread = 1;
+    ::ioctl(feed, FIONREAD, &unread);
+    if (unread == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, signalNumber);
+  terminal.waitForExit();
+  ::close(feed);
+  EXPECT_EQ(std::stoi(slurp(dir.path() / "status")), 128 + signalNumber);
+  EXPECT_EQ(slurp(dir.path() / "before"), slurp(dir.path() / "after"));
+  EXPECT_EQ(slurp(dir.path() / "out.txt"), "ne\r\nwo\r\n");
+  EXPECT_NE(terminal.outputLines().find("INPUT FILE NAME             : in.fifo"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LoopSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
                          [](const auto& info) { return "Signal" + std::to_string(info.param); });
 
 }  // namespace

@@ -53,11 +53,12 @@ class FaultInjectionTest : public ::testing::Test {
   static void TearDownTestSuite() { fs::remove_all(dir_); }
 
   // One headless run with the fault set up; keys answer the whole dialogue.
-  static Outcome run(const std::string& call, long n, const std::string& error) {
+  static Outcome run(const std::string& call, long n, const std::string& error,
+                     const std::string& keys = "in.txt\rout.txt\r10\r20\rn\r\r") {
     const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
     const std::string shim = (fs::path(binary).parent_path() / "fault_shim.so").string();
     fs::remove(dir_ / "out.txt");
-    std::ofstream(dir_ / "keys", std::ios::binary) << "in.txt\rout.txt\r10\r20\rn\r\r";
+    std::ofstream(dir_ / "keys", std::ios::binary) << keys;
     const std::string command =
         "cd '" + dir_.string() + "' && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " +
         "LD_PRELOAD='" + shim + "' FAULT_CALL=" + call + " FAULT_N=" + std::to_string(n) +
@@ -131,6 +132,13 @@ TEST_F(FaultInjectionTest, CloseFailureOfTheOutputIsReportedAtTheClose) {
   EXPECT_NE(outputClose.screen.find("Error  57  occurred at line  450\n"), std::string::npos)
       << outputClose.screen;
   expectWholeRecords("close of the output");
+}
+
+TEST_F(FaultInjectionTest, CloseFailureAtARestartIsReportedUnderTheQuestion) {
+  const Outcome outcome = run("close", 2, std::to_string(EIO), "in.txt\rout.txt\r10\r20\rn\rr\r");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.screen.find("Error  57  occurred at line  1600\n"), std::string::npos)
+      << outcome.screen;
 }
 
 TEST_F(FaultInjectionTest, OpenFailuresSendBackToThePrompt) {
