@@ -9,6 +9,7 @@ struct FormatCase {
   double value;
   const char* grouped;
   const char* plain;
+  friend void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.value; }
 };
 
 class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {};

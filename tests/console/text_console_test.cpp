@@ -20,6 +20,7 @@ struct WriteCase {
   int endRow, endColumn;    // where the cursor ends
   int markRow, markColumn;  // a cell that must hold `mark`
   char mark;
+  friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::string repeat(char c, int count) {

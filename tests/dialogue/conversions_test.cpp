@@ -11,6 +11,7 @@ struct IntegerCase {
   const char* line;
   Outcome outcome;
   std::int16_t value;
+  friend void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 };
 
 class ConvertIntegerTest : public ::testing::TestWithParam<IntegerCase> {};

@@ -23,6 +23,7 @@ struct EditCase {
   const char* name;
   std::vector<Key> keys;  // Enter is added
   std::string line;
+  friend void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::vector<Key> typed(std::string_view text) {

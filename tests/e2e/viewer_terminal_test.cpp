@@ -49,6 +49,7 @@ class ViewerTerminalTest : public ::testing::Test {
 
 struct RulerCase {
   int begin, end;
+  friend void PrintTo(const RulerCase& c, std::ostream* os) { *os << c.begin << "-" << c.end; }
 };
 
 class RulerColoursTest : public ViewerTerminalTest,

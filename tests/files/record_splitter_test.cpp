@@ -40,6 +40,7 @@ struct SplitCase {
   const char* name;
   std::string bytes;
   std::vector<std::string> records;
+  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RecordSplitterTest : public ::testing::TestWithParam<SplitCase> {};

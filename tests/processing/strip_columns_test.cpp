@@ -13,6 +13,9 @@ struct StripCase {
   std::string record;
   std::string result;
   bool cut;
+  friend void PrintTo(const StripCase& c, std::ostream* os) {
+    *os << c.begin << "-" << c.end << " of " << c.record.size() << " bytes";
+  }
 };
 
 class StripColumnsTest : public ::testing::TestWithParam<StripCase> {};
