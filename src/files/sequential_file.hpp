@@ -85,7 +85,6 @@ class SequentialFile {
   bool regular_ = false;
   ConsoleDevice* screen_ = nullptr;  // set when writing to the screen
   std::unique_ptr<ByteSource> source_;
-  ConsoleDevice* console_ = nullptr;
   std::unique_ptr<RecordSplitter> splitter_;
   std::unique_ptr<char[]> out_;
   std::size_t outUsed_ = 0;
