@@ -8,22 +8,14 @@
 #include <string>
 
 #include "support/pty_terminal.hpp"
+#include "support/text_files.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: %s PROGRAM DIRECTORY ANSWERS\n", argv[0]);
     return 2;
   }
-  // "\r" in the answers stands for Enter.
-  std::string answers;
-  for (const char* at = argv[3]; *at != 0; ++at) {
-    if (at[0] == '\\' && at[1] == 'r') {
-      answers += '\r';
-      ++at;
-    } else {
-      answers += *at;
-    }
-  }
+  const std::string answers = varnok::testing::answersFromArgument(argv[3]);
   varnok::testing::PtyTerminal terminal(argv[1], "xterm-256color", argv[2]);
   if (!terminal.settle()) return 3;
   const auto start = std::chrono::steady_clock::now();

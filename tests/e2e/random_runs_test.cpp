@@ -15,15 +15,13 @@
 #include <string>
 
 #include "support/programs.hpp"
+#include "support/text_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using varnok::testing::slurp;
 
 std::string randomKeys(std::mt19937& random) {
   // The only file that can be read is the input (under several names), so

@@ -20,15 +20,13 @@
 #include <thread>
 
 #include "support/programs.hpp"
+#include "support/text_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using varnok::testing::slurp;
 
 void writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;

@@ -11,16 +11,14 @@
 
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/text_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using varnok::testing::PtyTerminal;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using varnok::testing::slurp;
 
 std::string binary() {
   return varnok::testing::programPath("VARNOK_BINARY", "varnok");

@@ -10,6 +10,7 @@
 
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/text_files.hpp"
 
 namespace {
 
@@ -19,10 +20,7 @@ using varnok::testing::PtyTerminal;
 constexpr const char* kRuler =
     "    5   10    5   20    5   30    5   40    5   50    5   60    5   70    5";
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using varnok::testing::slurp;
 
 class ViewerTerminalTest : public ::testing::Test {
  protected:

@@ -18,15 +18,14 @@
 #include "console/failure.hpp"
 #include "files/file_names.hpp"
 
+#include "support/text_files.hpp"
+
 namespace varnok {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using varnok::testing::slurp;
 
 void spit(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

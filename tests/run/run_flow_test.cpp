@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "support/scripted_front_end.hpp"
+#include "support/text_files.hpp"
 
 namespace varnok {
 namespace {
@@ -16,10 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScriptedFrontEnd;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using varnok::testing::slurp;
 
 class RunFlowTest : public ::testing::Test {
  protected:
