@@ -92,6 +92,7 @@ void PtyTerminal::writeBack(const char* bytes, std::size_t length, void* self) {
 }
 
 void PtyTerminal::send(std::string_view bytes) {
+  inputInFlight_ = !bytes.empty() || inputInFlight_;
   while (!bytes.empty()) {
     const ssize_t written = ::write(master_, bytes.data(), bytes.size());
     if (written > 0) {
@@ -143,6 +144,9 @@ bool PtyTerminal::blockedReading() const {
 
 bool PtyTerminal::settle(std::chrono::milliseconds deadline) {
   const auto until = std::chrono::steady_clock::now() + deadline;
+  // Until the keys are seen arriving (queued for the program, or the program
+  // busy or drawing), give them up to half a second to get through.
+  const auto inFlightUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   int quiet = 0;
   while (std::chrono::steady_clock::now() < until) {
     const bool wrote = pump();
@@ -151,6 +155,16 @@ bool PtyTerminal::settle(std::chrono::milliseconds deadline) {
     int unreadOutput = 0;
     ::ioctl(slave_, FIONREAD, &unreadInput);
     ::ioctl(master_, FIONREAD, &unreadOutput);
+    if (inputInFlight_) {
+      if (wrote || unreadInput > 0 || !blockedReading() ||
+          std::chrono::steady_clock::now() > inFlightUntil) {
+        inputInFlight_ = false;
+      } else {
+        pollfd waiting{master_, POLLIN, 0};
+        ::poll(&waiting, 1, 1);
+        continue;
+      }
+    }
     if (!wrote && unreadInput == 0 && unreadOutput == 0 && blockedReading()) {
       if (++quiet >= 2) return true;
     } else {

@@ -76,6 +76,9 @@ class PtyTerminal {
   std::string output_;
   bool exited_ = false;
   int status_ = 0;
+  // Set by send: the kernel hands what was written to the program a moment
+  // later, so a quiet screen right after a send proves nothing yet.
+  bool inputInFlight_ = false;
 };
 
 }  // namespace varnok::testing
