@@ -160,7 +160,7 @@ void GroupedCount::reset(double start) {
   inPlace_ = text_.view().find('D') == std::string_view::npos;
 }
 
-std::size_t GroupedCount::increment() {
+std::size_t GroupedCount::incrementWithCarry() {
   value_ += 1.0;
   if (inPlace_) {
     char* bytes = text_.bytes_;

@@ -36,11 +36,23 @@ class GroupedCount {
   explicit GroupedCount(double start = 0.0) { reset(start); }
   void reset(double start);
   // Gives the position of the first byte of the text that changed.
-  std::size_t increment();
+  std::size_t increment() {
+    // The usual step, inline: only the last digit moves.
+    const std::size_t last = text_.length_ - 1u;
+    char& digit = text_.bytes_[last];
+    if (inPlace_ && digit >= '0' && digit <= '8') {
+      value_ += 1.0;
+      ++digit;
+      return last;
+    }
+    return incrementWithCarry();
+  }
   double value() const { return value_; }
   std::string_view text() const { return text_.view(); }
 
  private:
+  std::size_t incrementWithCarry();
+
   double value_ = 0.0;
   GroupedText text_;
   bool inPlace_ = true;  // false once the text is in exponent form

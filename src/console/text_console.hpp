@@ -61,7 +61,11 @@ class TextConsole {
     }
     ++changes_;
     Cell* cell = &cells_[index(row, column)];
-    for (char byte : text) *cell++ = Cell{static_cast<std::uint8_t>(byte), colours_};
+    for (char byte : text) {
+      cell->byte = static_cast<std::uint8_t>(byte);
+      cell->colours = colours_;
+      ++cell;
+    }
     row_ = row;
     column_ = column + static_cast<int>(text.size());
   }
