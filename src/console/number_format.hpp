@@ -47,6 +47,8 @@ class GroupedCount {
     }
     return incrementWithCarry();
   }
+  // Many steps at once; the whole text may have changed.
+  void advance(double count) { reset(value_ + count); }
   double value() const { return value_; }
   std::string_view text() const { return text_.view(); }
 

@@ -86,6 +86,12 @@ class TextConsole {
   void poll() {
     if ((++pollCount_ & 1023) == 0) frontEnd_.poll(*this);
   }
+  // As many calls of poll at once.
+  void poll(std::uint64_t calls) {
+    const std::uint64_t before = pollCount_;
+    pollCount_ += calls;
+    if ((before >> 10) != (pollCount_ >> 10)) frontEnd_.poll(*this);
+  }
 
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
   int cursorRow() const { return row_; }
@@ -132,7 +138,7 @@ class TextConsole {
   bool insertShape_ = false;
   std::uint64_t scrolls_ = 0;
   std::uint64_t changes_ = 0;
-  std::uint32_t pollCount_ = 0;
+  std::uint64_t pollCount_ = 0;
 };
 
 // The code page 437 glyph of a byte, as UTF-8 (0 and 32 are blanks).

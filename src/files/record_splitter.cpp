@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "console/failure.hpp"
 
 namespace varnok {
@@ -14,30 +10,6 @@ namespace {
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfData = 26;
-
-// The first byte 0, 13 or 26 in [from, to), or `to`. Sixteen bytes at a time
-// where SSE2 is there (every x86-64): this scan is most of the work per record.
-const char* findSpecial(const char* from, const char* to) {
-#if defined(__SSE2__)
-  const __m128i carriageReturn = _mm_set1_epi8(kCarriageReturn);
-  const __m128i endOfData = _mm_set1_epi8(kEndOfData);
-  const __m128i nul = _mm_setzero_si128();
-  while (to - from >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)),
-        _mm_cmpeq_epi8(bytes, nul));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
-    from += 16;
-  }
-#endif
-  for (; from != to; ++from) {
-    const unsigned char byte = static_cast<unsigned char>(*from);
-    if (byte == 0 || byte == kCarriageReturn || byte == kEndOfData) break;
-  }
-  return from;
-}
 }  // namespace
 
 RecordSplitter::RecordSplitter(ByteSource& source) : source_(source) {

@@ -9,9 +9,37 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnok {
 
 inline constexpr std::size_t kMaxRecordLength = 32767;
+
+// The first byte 0, 13 or 26 in [from, to), or `to`. Sixteen bytes at a time
+// where SSE2 is there (every x86-64): this scan is most of the work per record.
+inline const char* findSpecial(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i carriageReturn = _mm_set1_epi8(13);
+  const __m128i endOfData = _mm_set1_epi8(26);
+  const __m128i nul = _mm_setzero_si128();
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)),
+        _mm_cmpeq_epi8(bytes, nul));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
+    from += 16;
+  }
+#endif
+  for (; from != to; ++from) {
+    const unsigned char byte = static_cast<unsigned char>(*from);
+    if (byte == 0 || byte == 13 || byte == 26) break;
+  }
+  return from;
+}
 
 // Where the bytes come from: the next stretch of them, valid until the next
 // call; empty at the physical end. Raises Failure on error.
@@ -49,6 +77,11 @@ class RecordSplitter {
   // The next record without its line end; valid until the next call. Raises
   // 62 at the end, 5 for a record longer than 32767 bytes.
   std::string_view readRecord();
+  // For a caller that takes the usual records straight from the buffer: the
+  // bytes buffered and not read yet, and a way past those it took. It must stop
+  // before anything readRecord does not take at once from the buffer.
+  std::string_view unread() const { return std::string_view(buffer_ + next_, filled_ - next_); }
+  void skip(std::size_t count) { next_ += count; }
 
  private:
   bool fill();

@@ -51,6 +51,20 @@ class SequentialFile {
     if (mode_ != Mode::reading) notOpenFor();
     return splitter_->readRecord();
   }
+  // The usual records at hand, for a caller that splits them itself; see
+  // RecordSplitter::unread.
+  std::string_view unreadInput() const {
+    return mode_ == Mode::reading ? splitter_->unread() : std::string_view();
+  }
+  void skipInput(std::size_t count) { splitter_->skip(count); }
+  // The free part of the output buffer, for a caller that writes whole records
+  // (each ended by 13 and 10) into it and then says how many bytes it wrote.
+  // Empty for the screen, which is given record by record.
+  std::size_t outputRoom() const {
+    return mode_ == Mode::writing && screen_ == nullptr ? kOutputBuffer - outUsed_ : 0;
+  }
+  char* outputSpace() { return out_.get() + outUsed_; }
+  void wroteIntoSpace(std::size_t count) { outUsed_ += count; }
   // The bytes of `left` then `right`, then 13 and 10.
   void writeRecord(std::string_view left, std::string_view right = {}) {
     if (mode_ != Mode::writing) notOpenFor();

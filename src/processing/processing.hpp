@@ -68,6 +68,17 @@ inline void countRecordOut(RunState& state, TextConsole& console) {
   drawCounter(state, console, 6, state.recordsOutText, state.recordsOutText.increment(),
               state.recordsOutShown);
 }
+// Both counters after `records` records went through at once.
+inline void countRecordsThrough(RunState& state, TextConsole& console, std::size_t records) {
+  const auto count = static_cast<double>(records);
+  state.recordsIn += count;
+  state.recordsOut += count;
+  state.recordsInText.advance(count);
+  state.recordsOutText.advance(count);
+  drawCounter(state, console, 5, state.recordsInText, 0, state.recordsInShown);
+  drawCounter(state, console, 6, state.recordsOutText, 0, state.recordsOutShown);
+}
+
 void showSummary(RunState& state, TextConsole& console, RunServices& services);
 
 }  // namespace varnok

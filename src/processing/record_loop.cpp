@@ -1,5 +1,6 @@
 #include "console/failure.hpp"
 #include "processing/processing.hpp"
+#include "processing/record_batch.hpp"
 
 namespace varnok {
 
@@ -7,6 +8,19 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
   std::int32_t stage = stages::kRead;
   try {
     for (;;) {
+      // The viewer must see each cut record, so with viewing on a batch stops at one.
+      const CopiedRecords batch =
+          copyUsualRecords(state.inputFile.unreadInput(), state.outputFile.outputSpace(),
+                           state.outputFile.outputRoom(), state.columns, state.viewEnabled);
+      if (batch.records != 0) {
+        state.inputFile.skipInput(batch.consumed);
+        state.outputFile.wroteIntoSpace(batch.produced);
+        state.inRecord = batch.lastRecord;
+        state.recordLength = static_cast<std::int16_t>(batch.lastRecord.size());
+        countRecordsThrough(state, console, batch.records);
+        console.poll(batch.records);
+        continue;
+      }
       console.poll();
       stage = stages::kRead;
       if (state.inputFile.atEnd()) return;

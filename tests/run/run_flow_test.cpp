@@ -280,12 +280,13 @@ TEST_F(RunFlowTest, CountersCoverTheTailOfLongNames) {
 }
 
 TEST_F(RunFlowTest, CtrlCTypedAheadDuringTheLoopEndsWithTheOutputClosed) {
-  std::ofstream("many.txt", std::ios::binary) << records(5000, 30);
+  // Large enough for several batches, so that the loop polls more than once.
+  std::ofstream("many.txt", std::ios::binary) << records(50000, 30);
   EXPECT_EQ(run("many.txt\rout.txt\r1\r10\rn\r\r", 0x20, 2), 0);
   const std::string written = slurp("out.txt");
   const std::string record = std::string(20, 'r') + "\r\n";
   ASSERT_FALSE(written.empty());
-  EXPECT_LT(written.size(), 5000 * record.size());
+  EXPECT_LT(written.size(), 50000 * record.size());
   EXPECT_EQ(written.size() % record.size(), 0u) << "whole records only";
   EXPECT_EQ(row(18), "");  // no summary
 }

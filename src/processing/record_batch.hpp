@@ -1,0 +1,31 @@
+// Many records at a time, for the common case: the record loop hands over the
+// input buffer and the output buffer, and this copies the records between them
+// cut, without a call per record. The per-record path stays the one that
+// handles everything unusual.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "state/run_state.hpp"
+
+namespace varnok {
+
+struct CopiedRecords {
+  std::size_t consumed = 0;  // bytes of input taken
+  std::size_t produced = 0;  // bytes written into the output
+  std::size_t records = 0;
+  std::string_view lastRecord;  // as read, a view into the input
+};
+
+// Copies the usual records at the front of `input` into `output` as the record
+// loop writes them: each without the columns of the range when it is long
+// enough, then 13 and 10. Usual means what RecordSplitter gives straight from
+// its buffer: ended by a 13 that is not the last byte of `input` and does not
+// follow a 10 of the record, holding no byte 0 or 26, at most 32767 bytes.
+// Stops before the first record that is not usual, that might not fit in
+// `room`, or, with `stopBeforeCut`, that would be cut.
+CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
+                               ColumnRange columns, bool stopBeforeCut);
+
+}  // namespace varnok

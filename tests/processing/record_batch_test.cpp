@@ -1,0 +1,147 @@
+#include "processing/record_batch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/record_splitter.hpp"
+#include "processing/processing.hpp"
+
+namespace varnok {
+namespace {
+
+using S = std::string;
+using namespace std::string_literals;
+
+struct Batch {
+  S output;
+  std::size_t consumed;
+  std::size_t records;
+  S last;
+};
+
+Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false) {
+  S output(room + 16, '#');  // the guard bytes must stay untouched
+  const CopiedRecords got = copyUsualRecords(input, output.data(), room, columns, stopBeforeCut);
+  EXPECT_LE(got.produced, room);
+  EXPECT_EQ(output.substr(room), S(16, '#'));
+  return Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord)};
+}
+
+struct BatchCase {
+  const char* name;
+  S input;
+  std::int16_t begin, end;
+  std::size_t room;
+  bool stopBeforeCut;
+  S output;
+  std::size_t records;
+  friend void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RecordBatchTest : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(RecordBatchTest, WorkedExamples) {
+  const BatchCase& c = GetParam();
+  const Batch got = copy(c.input, c.room, ColumnRange{c.begin, c.end}, c.stopBeforeCut);
+  EXPECT_EQ(got.output, c.output);
+  EXPECT_EQ(got.records, c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordBatchTest,
+    ::testing::Values(
+        BatchCase{"short and cut", "abc\r\nabcdefgh\r\nxy", 3, 5, 100, false, "abc\r\nabfgh\r\n",
+                  2},
+        BatchCase{"cut from column 1", "abcdefgh\r\n.", 1, 8, 100, false, "\r\n", 1},
+        BatchCase{"13 without 10 gets one", "abcdefgh\rab\r.", 3, 5, 100, false, "abfgh\r\nab\r\n",
+                  2},
+        BatchCase{"empty records", "\r\n\r\n\r.", 1, 1, 100, false, "\r\n\r\n\r\n", 3},
+        BatchCase{"10 inside a record", "a\nb\r\n.", 1, 1, 100, false, "\nb\r\n", 1},
+        BatchCase{"stops at byte 0", "ab\r\nc\0d\r\n."s, 1, 1, 100, false, "b\r\n", 1},
+        BatchCase{"stops at byte 26", "ab\r\n\x1a\r\n.", 1, 1, 100, false, "b\r\n", 1},
+        BatchCase{"stops at a 13 after a 10", "ab\r\nx\n\ry\r\n.", 1, 1, 100, false, "b\r\n", 1},
+        BatchCase{"leaves a 13 that is the last byte", "ab\r\nab\r", 1, 1, 100, false, "b\r\n", 1},
+        BatchCase{"leaves a record without its end", "ab\r\nabc", 1, 1, 100, false, "b\r\n", 1},
+        BatchCase{"stops before a cut record when asked", "ab\r\nabcdefgh\r\nab\r\n.", 3, 5, 100,
+                  true, "ab\r\n", 1},
+        BatchCase{"stops when the next might not fit", "abc\r\nabc\r\n.", 9, 9, 5, false, "", 0},
+        BatchCase{"fills what fits", "abc\r\nabc\r\n.", 9, 9, 6, false, "abc\r\n", 1},
+        BatchCase{"column 255 of a long record", S(300, 'x') + "\r\n.", 255, 255, 1000, false,
+                  S(299, 'x') + "\r\n", 1},
+        BatchCase{"longest record", S(kMaxRecordLength, 'x') + "\r\n.", 1, 1, 40000, false,
+                  S(kMaxRecordLength - 1, 'x') + "\r\n", 1},
+        BatchCase{"record too long for the batch", S(kMaxRecordLength + 1, 'x') + "\r\n.", 1, 1,
+                  40000, false, "", 0}));
+
+// Everything the batch took must be what the record loop makes of the same
+// bytes, record by record: the splitter, the removal rule, 13 and 10. And the
+// batch must not stop early while records are plain and room is plenty.
+class WholeInput : public ByteSource {
+ public:
+  explicit WholeInput(const S& bytes) : bytes_(bytes) {}
+  std::string_view next() override {
+    std::string_view given = given_ ? std::string_view() : std::string_view(bytes_);
+    given_ = true;
+    return given;
+  }
+
+ private:
+  const S& bytes_;
+  bool given_ = false;
+};
+
+TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
+  std::mt19937 random(20261223);
+  const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', 13, 13, 10, 10, 0, 26};
+  for (int trial = 0; trial < 20000; ++trial) {
+    S input(std::uniform_int_distribution<std::size_t>(0, 200)(random), ' ');
+    const bool plain = trial % 4 == 0;  // only letters and 13 10
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      input[i] = alphabet[std::uniform_int_distribution<std::size_t>(0, plain ? 6 : 11)(random)];
+      if (plain && input[i] == 13 && i + 1 < input.size()) input[++i] = 10;
+    }
+    const auto begin = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 12)(random));
+    const auto end =
+        static_cast<std::int16_t>(std::uniform_int_distribution<int>(begin, 14)(random));
+    const bool stopBeforeCut = trial % 3 == 0;
+    const std::size_t room =
+        plain ? 1000 : std::uniform_int_distribution<std::size_t>(0, 250)(random);
+    const Batch got = copy(input, room, ColumnRange{begin, end}, stopBeforeCut);
+
+    WholeInput source(input);
+    RecordSplitter splitter(source);
+    S expected, last;
+    std::size_t cut = 0;
+    for (std::size_t i = 0; i < got.records; ++i) {
+      ASSERT_FALSE(splitter.atEnd());
+      const std::string_view record = splitter.readRecord();
+      const StrippedRecord pieces = stripColumns(record, ColumnRange{begin, end});
+      expected += S(pieces.left) + S(pieces.right) + "\r\n";
+      last = S(record);
+      cut += pieces.cut ? 1 : 0;
+    }
+    ASSERT_EQ(got.output, expected) << "trial " << trial;
+    ASSERT_EQ(got.last, last);
+    splitter.atEnd();  // fills the buffer when no record was read
+    ASSERT_EQ(input.size() - got.consumed, splitter.unread().size()) << "trial " << trial;
+    if (stopBeforeCut) {
+      ASSERT_EQ(cut, 0u);
+    }
+    if (plain && !stopBeforeCut) {
+      // Only the part after the last 13 that is not the final byte is left.
+      const std::size_t lastEnd =
+          input.find_last_of('\r', input.size() >= 2 ? input.size() - 2 : 0);
+      const std::size_t expectedLeft =
+          lastEnd == S::npos || input.size() < 2
+              ? input.size()
+              : input.size() - lastEnd - 1 - (input[lastEnd + 1] == 10);
+      ASSERT_EQ(input.size() - got.consumed, expectedLeft) << "trial " << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnok
