@@ -13,6 +13,7 @@
 
 #include "console/failure.hpp"
 #include "console/signals.hpp"
+#include "files/background_writer.hpp"
 #include "files/file_names.hpp"
 
 namespace varnok {
@@ -186,6 +187,7 @@ class SequentialFile::KeyboardSource : public BufferedSource {
 SequentialFile::SequentialFile() = default;
 
 SequentialFile::~SequentialFile() {
+  writer_.reset();  // before the descriptor it writes to goes
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -309,27 +311,45 @@ void SequentialFile::flush() {
     }
     return;
   }
-  const char* at = out_.get();
-  std::size_t left = outUsed_;
-  while (left > 0) {
-    const ssize_t written = ::write(fd_, at, left);
-    if (written > 0) {
-      at += written;
-      left -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    const std::int16_t number = written == 0 ? failures::kDiskFull : transferFailure(errno);
-    // Dropped, so that the close does not raise the same failure again; and cut
-    // back, so that the file holds whole records only.
-    outUsed_ = 0;
-    if (regular_) {
-      if (::ftruncate(fd_, committed_) == 0) ::lseek(fd_, committed_, SEEK_SET);
-    }
-    throw Failure{number};
+  collectWriter();
+  if (!writer_) {
+    writer_ = std::make_unique<BackgroundWriter>(fd_);
+    spare_.reset(new char[kOutputBuffer]);
   }
+  writer_->start(out_.get(), outUsed_);
+  inFlight_ = outUsed_;
+  std::swap(out_, spare_);
+  outUsed_ = 0;
+}
+
+void SequentialFile::collectWriter() {
+  if (!writer_ || !writer_->busy()) return;
+  const int error = writer_->wait();
+  const std::size_t written = inFlight_;
+  inFlight_ = 0;
+  if (error != 0) failWrite(error);
+  committed_ += static_cast<off_t>(written);
+}
+
+void SequentialFile::finishWriting() {
+  if (screen_ != nullptr) {
+    flush();
+    return;
+  }
+  collectWriter();
+  if (outUsed_ == 0) return;
+  if (const int error = writeAll(fd_, out_.get(), outUsed_)) failWrite(error);
   committed_ += static_cast<off_t>(outUsed_);
   outUsed_ = 0;
+}
+
+void SequentialFile::failWrite(int error) {
+  const std::int16_t number = error < 0 ? failures::kDiskFull : transferFailure(error);
+  // Dropped, so that the close does not raise the same failure again; and cut
+  // back, so that the file holds whole records only.
+  outUsed_ = 0;
+  if (regular_ && ::ftruncate(fd_, committed_) == 0) ::lseek(fd_, committed_, SEEK_SET);
+  throw Failure{number};
 }
 
 void SequentialFile::close(bool syncToDisk) {
@@ -337,11 +357,12 @@ void SequentialFile::close(bool syncToDisk) {
   std::optional<Failure> failure;
   if (mode_ == Mode::writing) {
     try {
-      flush();
+      finishWriting();
       if (syncToDisk && fd_ >= 0 && regular_) ::fsync(fd_);
     } catch (const Failure& raised) {
       failure = raised;
     }
+    writer_.reset();
   }
   if (fd_ >= 0) {
     const int result = ::close(fd_);
@@ -357,6 +378,7 @@ void SequentialFile::close(bool syncToDisk) {
   splitter_.reset();
   source_.reset();
   out_.reset();
+  spare_.reset();
   outUsed_ = 0;
   if (failure) throw *failure;
 }

@@ -15,6 +15,10 @@
 #include "files/record_splitter.hpp"
 
 namespace varnok {
+class BackgroundWriter;
+}
+
+namespace varnok {
 
 // The console as the KYBD: and SCRN: devices see it.
 class ConsoleDevice {
@@ -89,7 +93,12 @@ class SequentialFile {
   class DescriptorSource;
   class KeyboardSource;
   class MappedSource;
+  // Hands the full buffer to the writer thread and goes on with the other one;
+  // a failure of the buffer handed over before is raised here.
   void flush();
+  void collectWriter();
+  void finishWriting();
+  [[noreturn]] void failWrite(int error);
 
   Mode mode_ = Mode::closed;
   int fd_ = -1;
@@ -102,6 +111,9 @@ class SequentialFile {
   std::unique_ptr<RecordSplitter> splitter_;
   std::unique_ptr<char[]> out_;
   std::size_t outUsed_ = 0;
+  std::unique_ptr<char[]> spare_;  // the buffer the writer has, or the next one
+  std::size_t inFlight_ = 0;
+  std::unique_ptr<BackgroundWriter> writer_;
   off_t committed_ = 0;  // bytes of whole records known to be in the file
 };
 

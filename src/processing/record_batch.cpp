@@ -1,17 +1,73 @@
 #include "processing/record_batch.hpp"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/record_splitter.hpp"
 
 namespace varnok {
 
 namespace {
+
+// The bytes 0, 13 and 26 of a stretch, found 64 bytes at a time and handed out
+// one by one from a bit mask, so that a short record costs a few bit operations
+// rather than a scan of its own.
+class SpecialBytes {
+ public:
+  SpecialBytes(const char* from, const char* end) : block_(from), end_(end) { load(); }
+
+  // The next one not handed out yet, or `end`.
+  const char* next() {
+    while (bits_ == 0) {
+      if (end_ - block_ <= 64) return end_;
+      block_ += 64;
+      load();
+    }
+    return block_ + __builtin_ctzll(bits_);
+  }
+  void pass() { bits_ &= bits_ - 1; }
+
+ private:
+  void load() {
+    bits_ = 0;
+    if (end_ - block_ >= 64) {
+#if defined(__SSE2__)
+      const __m128i carriageReturn = _mm_set1_epi8(13);
+      const __m128i endOfData = _mm_set1_epi8(26);
+      const __m128i nul = _mm_setzero_si128();
+      for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_ + 16 * part));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)),
+            _mm_cmpeq_epi8(bytes, nul));
+        bits_ |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
+                 << (16 * part);
+      }
+      return;
+#endif
+    }
+    const auto count = std::min<std::ptrdiff_t>(end_ - block_, 64);
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+      const auto byte = static_cast<unsigned char>(block_[i]);
+      if (byte == 0 || byte == 13 || byte == 26) bits_ |= std::uint64_t{1} << i;
+    }
+  }
+
+  const char* block_;
+  const char* end_;
+  std::uint64_t bits_ = 0;
+};
+
 char* copyRun(char* to, const char* from, const char* end) {
   const auto count = static_cast<std::size_t>(end - from);
   if (count != 0) std::memcpy(to, from, count);
   return to + count;
 }
+
 }  // namespace
 
 CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
@@ -29,8 +85,12 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
   const char* run = begin;
   const char* record = begin;
   CopiedRecords copied;
+  if (input.size() < 2) return copied;
+  SpecialBytes specials(begin, end);
   for (;;) {
-    const char* const lineEnd = findSpecial(record, end);
+    // A record starts after the 13 (and 10) of the one before, so the next
+    // special byte is the first one of this record.
+    const char* const lineEnd = specials.next();
     if (end - lineEnd < 2 || *lineEnd != 13) break;
     if (lineEnd != record && lineEnd[-1] == 10) break;  // that 13 stays in the record
     const auto length = static_cast<std::size_t>(lineEnd - record);
@@ -56,6 +116,7 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
     copied.lastRecord = std::string_view(record, length);
     ++copied.records;
     record = next;
+    specials.pass();
   }
   out = copyRun(out, run, record);
   copied.consumed = static_cast<std::size_t>(record - begin);

@@ -73,16 +73,17 @@ class FaultInjectionTest : public ::testing::Test {
     EXPECT_EQ(slurp(dir_ / "in.txt"), input_) << context;
   }
 
-  // Every n up to the number of such calls a run makes.
+  // Every n up to the number of such calls a run makes. The last `closing`
+  // calls report under stageOfLast.
   void sweep(const std::string& call, const std::string& error, int failureNumber,
-             int stageBeforeLast, int stageOfLast) {
+             int stageBeforeLast, int stageOfLast, long closing = 1) {
     const long calls = run(call, 0, error).calls;
     ASSERT_GT(calls, 0) << call;
     for (long n = 1; n <= calls; ++n) {
       const std::string context =
           call + " " + error + " #" + std::to_string(n) + " of " + std::to_string(calls);
       const Outcome outcome = run(call, n, error);
-      const int stage = n == calls ? stageOfLast : stageBeforeLast;
+      const int stage = n > calls - closing ? stageOfLast : stageBeforeLast;
       if (failureNumber == 0) {
         EXPECT_EQ(outcome.status, 0) << context << "\n" << outcome.screen;
         EXPECT_EQ(slurp(dir_ / "out.txt"), expected_) << context;
@@ -102,12 +103,14 @@ class FaultInjectionTest : public ::testing::Test {
   static inline std::set<std::size_t> boundaries_;
 };
 
+// A full buffer is written while the next one fills, and its failure shows when
+// that one is handed over; the last two writes happen at the close.
 TEST_F(FaultInjectionTest, WriteFailures) {
-  sweep("write", std::to_string(ENOSPC), 61, 3800, 450);
-  sweep("write", std::to_string(EDQUOT), 61, 3800, 450);
-  sweep("write", std::to_string(EIO), 57, 3800, 450);
-  sweep("write", std::to_string(EROFS), 70, 3800, 450);
-  sweep("write", std::to_string(EACCES), 70, 3800, 450);
+  sweep("write", std::to_string(ENOSPC), 61, 3800, 450, 2);
+  sweep("write", std::to_string(EDQUOT), 61, 3800, 450, 2);
+  sweep("write", std::to_string(EIO), 57, 3800, 450, 2);
+  sweep("write", std::to_string(EROFS), 70, 3800, 450, 2);
+  sweep("write", std::to_string(EACCES), 70, 3800, 450, 2);
 }
 
 TEST_F(FaultInjectionTest, InterruptedAndShortWritesAreFinished) {

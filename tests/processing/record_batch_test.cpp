@@ -97,7 +97,7 @@ TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
   std::mt19937 random(20261223);
   const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', 13, 13, 10, 10, 0, 26};
   for (int trial = 0; trial < 20000; ++trial) {
-    S input(std::uniform_int_distribution<std::size_t>(0, 200)(random), ' ');
+    S input(std::uniform_int_distribution<std::size_t>(0, 600)(random), ' ');
     const bool plain = trial % 4 == 0;  // only letters and 13 10
     for (std::size_t i = 0; i < input.size(); ++i) {
       input[i] = alphabet[std::uniform_int_distribution<std::size_t>(0, plain ? 6 : 11)(random)];
@@ -108,7 +108,7 @@ TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
         static_cast<std::int16_t>(std::uniform_int_distribution<int>(begin, 14)(random));
     const bool stopBeforeCut = trial % 3 == 0;
     const std::size_t room =
-        plain ? 1000 : std::uniform_int_distribution<std::size_t>(0, 250)(random);
+        plain ? 1000 : std::uniform_int_distribution<std::size_t>(0, 700)(random);
     const Batch got = copy(input, room, ColumnRange{begin, end}, stopBeforeCut);
 
     WholeInput source(input);
