@@ -11,6 +11,7 @@
 #include "files/record_splitter.hpp"
 #include "files/sequential_file.hpp"
 #include "processing/processing.hpp"
+#include "processing/record_batch.hpp"
 
 namespace {
 
@@ -53,6 +54,28 @@ void RecordSplitting(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RecordSplitting)->Arg(12)->Arg(160);
+
+// The record loop's batch: the records straight from the input buffer into the
+// output buffer, columns 10 to 20 removed.
+void BatchCopy(benchmark::State& state) {
+  const std::string data = sampleRecords(0, static_cast<int>(state.range(0)), 8 << 20);
+  std::string output(data.size() + 1, ' ');
+  std::size_t records = 0;
+  for (auto _ : state) {
+    std::string_view input(data);
+    while (input.size() > 1) {
+      const varnok::CopiedRecords copied = varnok::copyUsualRecords(
+          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false);
+      input.remove_prefix(copied.consumed);
+      records += copied.records;
+      benchmark::DoNotOptimize(output.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BatchCopy)->Arg(12)->Arg(160);
 
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');
