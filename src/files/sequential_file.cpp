@@ -10,10 +10,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/failure.hpp"
 #include "console/signals.hpp"
-#include "files/background_writer.hpp"
+#include "files/background_task.hpp"
 #include "files/file_names.hpp"
 
 namespace varnok {
@@ -24,6 +25,23 @@ void checkSignal() {
   if (const int signalNumber = pendingSignal()) {
     throw Interruption{Interruption::Cause::signal, signalNumber};
   }
+}
+
+// Writes all of it, finishing short writes and retrying EINTR. Gives 0 when
+// everything was written, the errno of the failure, or -1 when the system
+// wrote nothing and gave no reason.
+int writeAll(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    return written == 0 ? -1 : errno;
+  }
+  return 0;
 }
 
 bool parentExists(const std::string& path) {
@@ -116,30 +134,41 @@ class SequentialFile::DescriptorSource : public BufferedSource {
 };
 
 // A regular file is read through a window mapped into memory, which saves the
-// copy that read() makes; only the current window is mapped, so memory stays
-// flat however large the file. What lies beyond the size seen at the open (a
-// file still growing) is read with pread.
+// copy that read() makes. The window after the current one is mapped (and the
+// one before unmapped) on a thread of its own meanwhile, so the records never
+// wait for the page tables; only these two are mapped at a time, so memory
+// stays flat however large the file. What lies beyond the size seen at the open
+// (a file still growing) is read with pread.
 class SequentialFile::MappedSource : public ByteSource {
  public:
   MappedSource(int fd, off_t size, ConsoleDevice* console)
       : fd_(fd), size_(size), console_(console) {}
-  ~MappedSource() override { unmap(); }
+  ~MappedSource() override {
+    helper_.reset();  // waits for its job
+    release(current_);
+    release(ahead_);
+  }
   std::string_view next() override {
-    unmap();
     checkSignal();
     if (console_ != nullptr) console_->betweenChunks();
+    const Window finished = std::exchange(current_, Window{});
     if (offset_ < size_) {
-      const std::size_t length =
-          static_cast<std::size_t>(std::min<off_t>(kWindow, size_ - offset_));
-      void* window = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, offset_);
-      if (window != MAP_FAILED) {
-        window_ = window;
-        windowLength_ = length;
-        offset_ += static_cast<off_t>(length);
-        return std::string_view(static_cast<const char*>(window), length);
+      Window window;
+      if (helper_ && helper_->busy()) {
+        helper_->wait();
+        window = std::exchange(ahead_, Window{});
+      } else {
+        window = map(fd_, offset_, lengthAt(offset_));
+      }
+      if (window.address != nullptr) {
+        current_ = window;
+        offset_ += static_cast<off_t>(window.length);
+        mapAhead(finished);
+        return std::string_view(static_cast<const char*>(window.address), window.length);
       }
       size_ = offset_;  // mapping refused: read from here on
     }
+    release(finished);
     if (!buffer_) buffer_.reset(new char[kFallbackBuffer]);
     for (;;) {
       const ssize_t got = ::pread(fd_, buffer_.get(), kFallbackBuffer, offset_);
@@ -156,18 +185,46 @@ class SequentialFile::MappedSource : public ByteSource {
   }
 
  private:
-  static constexpr off_t kWindow = 4 * 1024 * 1024;
+  static constexpr off_t kWindow = 2 * 1024 * 1024;
   static constexpr std::size_t kFallbackBuffer = 256 * 1024;
-  void unmap() {
-    if (window_ != nullptr) ::munmap(window_, windowLength_);
-    window_ = nullptr;
+  struct Window {
+    void* address = nullptr;
+    std::size_t length = 0;
+  };
+  static Window map(int fd, off_t at, std::size_t length) {
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, at);
+    return address == MAP_FAILED ? Window{} : Window{address, length};
   }
+  static void release(const Window& window) {
+    if (window.address != nullptr) ::munmap(window.address, window.length);
+  }
+  std::size_t lengthAt(off_t at) const {
+    return static_cast<std::size_t>(std::min<off_t>(kWindow, size_ - at));
+  }
+  // The next window, mapped while the current one is read; ahead_ is the
+  // helper's until it has been waited for.
+  void mapAhead(const Window& finished) {
+    if (offset_ >= size_) {
+      release(finished);
+      return;
+    }
+    if (!helper_) helper_ = std::make_unique<BackgroundTask>();
+    const int fd = fd_;
+    const off_t at = offset_;
+    const std::size_t length = lengthAt(at);
+    helper_->start([this, finished, fd, at, length] {
+      release(finished);
+      ahead_ = map(fd, at, length);
+    });
+  }
+
   int fd_;
   off_t size_;
   ConsoleDevice* console_;
   off_t offset_ = 0;
-  void* window_ = nullptr;
-  std::size_t windowLength_ = 0;
+  Window current_;
+  Window ahead_;
+  std::unique_ptr<BackgroundTask> helper_;
   std::unique_ptr<char[]> buffer_;
 };
 
@@ -313,10 +370,13 @@ void SequentialFile::flush() {
   }
   collectWriter();
   if (!writer_) {
-    writer_ = std::make_unique<BackgroundWriter>(fd_);
+    writer_ = std::make_unique<BackgroundTask>();
     spare_.reset(new char[kOutputBuffer]);
   }
-  writer_->start(out_.get(), outUsed_);
+  const char* bytes = out_.get();
+  const std::size_t count = outUsed_;
+  const int fd = fd_;
+  writer_->start([this, fd, bytes, count] { writeResult_ = writeAll(fd, bytes, count); });
   inFlight_ = outUsed_;
   std::swap(out_, spare_);
   outUsed_ = 0;
@@ -324,7 +384,8 @@ void SequentialFile::flush() {
 
 void SequentialFile::collectWriter() {
   if (!writer_ || !writer_->busy()) return;
-  const int error = writer_->wait();
+  writer_->wait();
+  const int error = writeResult_;
   const std::size_t written = inFlight_;
   inFlight_ = 0;
   if (error != 0) failWrite(error);

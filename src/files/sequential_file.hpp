@@ -15,7 +15,7 @@
 #include "files/record_splitter.hpp"
 
 namespace varnok {
-class BackgroundWriter;
+class BackgroundTask;
 }
 
 namespace varnok {
@@ -113,7 +113,8 @@ class SequentialFile {
   std::size_t outUsed_ = 0;
   std::unique_ptr<char[]> spare_;  // the buffer the writer has, or the next one
   std::size_t inFlight_ = 0;
-  std::unique_ptr<BackgroundWriter> writer_;
+  std::unique_ptr<BackgroundTask> writer_;
+  int writeResult_ = 0;  // of the buffer in flight, once the writer is waited for
   off_t committed_ = 0;  // bytes of whole records known to be in the file
 };
 
