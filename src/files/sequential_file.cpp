@@ -336,7 +336,9 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
     throw Failure{failures::kFileAlreadyOpen};
   }
   regular_ = S_ISREG(info.st_mode);
-  if (regular_ && ::ftruncate(fd, 0) != 0) {
+  // Only a file with something in it is emptied: ext4 takes the truncation of
+  // a file for a rewrite in place and writes the whole file out at its close.
+  if (regular_ && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
     throw Failure{openFailure(error, true)};
