@@ -62,11 +62,34 @@ class SpecialBytes {
   std::uint64_t bits_ = 0;
 };
 
-char* copyRun(char* to, const char* from, const char* end) {
-  const auto count = static_cast<std::size_t>(end - from);
-  if (count != 0) std::memcpy(to, from, count);
-  return to + count;
-}
+// Copies [from, end) to `to`. A run of up to 160 bytes (a usual record and a
+// half) goes as 160 bytes, where both sides have that much room: a copy of one
+// size costs less than memcpy's choice among sizes, which records of varied
+// lengths keep getting wrong. What lies beyond the run is written over later or
+// never counted.
+class RunCopier {
+ public:
+  RunCopier(const char* inputEnd, char* outputEnd) : inputEnd_(inputEnd), outputEnd_(outputEnd) {}
+  char* copy(char* to, const char* from, const char* end) const {
+    const auto count = static_cast<std::size_t>(end - from);
+#if defined(__SSE2__)
+    if (count <= kFixed && inputEnd_ - from >= kFixed && outputEnd_ - to >= kFixed) {
+      for (std::ptrdiff_t at = 0; at < kFixed; at += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+      }
+      return to + count;
+    }
+#endif
+    if (count != 0) std::memcpy(to, from, count);
+    return to + count;
+  }
+
+ private:
+  static constexpr std::ptrdiff_t kFixed = 160;
+  const char* inputEnd_;
+  char* outputEnd_;
+};
 
 }  // namespace
 
@@ -87,6 +110,7 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
   CopiedRecords copied;
   if (input.size() < 2) return copied;
   SpecialBytes specials(begin, end);
+  const RunCopier copier(end, output + room);
   for (;;) {
     // A record starts after the 13 (and 10) of the one before, so the next
     // special byte is the first one of this record.
@@ -102,13 +126,13 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
     if (length >= endColumn) {
       if (stopBeforeCut) break;
       char* const was = out;
-      out = copyRun(out, run, record + keptInFront);
+      out = copier.copy(out, run, record + keptInFront);
       left -= static_cast<std::size_t>(out - was);
       run = record + endColumn;
     }
     if (!lineFeed) {
       char* const was = out;
-      out = copyRun(out, run, lineEnd + 1);
+      out = copier.copy(out, run, lineEnd + 1);
       *out++ = 10;
       left -= static_cast<std::size_t>(out - was);
       run = next;
@@ -118,7 +142,7 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
     record = next;
     specials.pass();
   }
-  out = copyRun(out, run, record);
+  out = copier.copy(out, run, record);
   copied.consumed = static_cast<std::size_t>(record - begin);
   copied.produced = static_cast<std::size_t>(out - output);
   return copied;
