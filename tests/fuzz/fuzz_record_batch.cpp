@@ -1,0 +1,88 @@
+// The record loop's batch copy on arbitrary bytes, columns and room, against a
+// byte-by-byte statement of the rules written here: it must give exactly what
+// the loop gives record by record, and must take every usual record it can.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/record_splitter.hpp"
+#include "processing/record_batch.hpp"
+
+namespace {
+
+struct Record {
+  std::size_t end;  // just past its line end
+  std::string bytes;
+  bool usual;  // the batch may take it: no 0, 26 or other 13 in it, whole in the input
+};
+
+std::vector<Record> reference(const std::uint8_t* data, std::size_t size) {
+  std::vector<Record> records;
+  std::string record;
+  bool plain = true;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t byte = data[i];
+    if (byte == 26) break;
+    if (byte == 0) {
+      plain = false;
+      continue;
+    }
+    if (byte == 13 && !(!record.empty() && record.back() == 10)) {
+      const bool usual = plain && i + 1 < size && record.size() <= varnok::kMaxRecordLength;
+      if (i + 1 < size && data[i + 1] == 10) ++i;
+      records.push_back(Record{i + 1, record, usual});
+      record.clear();
+      plain = true;
+      continue;
+    }
+    if (byte == 13) plain = false;
+    record += static_cast<char>(byte);
+  }
+  return records;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const int begin = data[0] % 40 + 1;
+  const int end = begin + data[1] % 40;
+  const bool stopBeforeCut = (data[3] & 1) != 0;
+  const std::uint8_t* bytes = data + 4;
+  const std::size_t count = size - 4;
+  const bool ample = (data[3] & 2) != 0;
+  const std::size_t room = ample ? 2 * count + 2 : data[2] * 4u;
+
+  const std::string input(reinterpret_cast<const char*>(bytes), count);
+  std::vector<char> output(room + 1);
+  const varnok::ColumnRange columns{static_cast<std::int16_t>(begin),
+                                    static_cast<std::int16_t>(end)};
+  const varnok::CopiedRecords got =
+      varnok::copyUsualRecords(input, output.data(), room, columns, stopBeforeCut);
+
+  const std::vector<Record> records = reference(bytes, count);
+  if (got.records > records.size() || got.produced > room) __builtin_trap();
+  std::string expected;
+  std::size_t consumed = 0;
+  for (std::size_t i = 0; i < got.records; ++i) {
+    const Record& r = records[i];
+    if (!r.usual) __builtin_trap();
+    const bool cut = r.bytes.size() >= static_cast<std::size_t>(end);
+    if (cut && stopBeforeCut) __builtin_trap();
+    expected += cut ? r.bytes.substr(0, begin - 1) + r.bytes.substr(end) : r.bytes;
+    expected += "\r\n";
+    consumed = r.end;
+  }
+  if (got.consumed != consumed) __builtin_trap();
+  if (std::string(output.data(), got.produced) != expected) __builtin_trap();
+  if (got.records != 0 && got.lastRecord != records[got.records - 1].bytes) __builtin_trap();
+  // With room to spare it stops only at a record it may not take.
+  if (ample && got.records < records.size()) {
+    const Record& next = records[got.records];
+    const bool cut = next.bytes.size() >= static_cast<std::size_t>(end);
+    if (next.usual && !(cut && stopBeforeCut)) __builtin_trap();
+  }
+  return 0;
+}
