@@ -135,4 +135,39 @@ TEST_F(HeadlessTest, AgreesWithAnOracleOnGeneratedFiles) {
   }
 }
 
+// Several mapped windows of input and many output buffers, so that the windows
+// mapped ahead, the buffers written in the background and records that cross
+// a window's end all take part; with dropped 0 bytes and lone 13s among the
+// records, which leave the fast path for the record-by-record one.
+TEST_F(HeadlessTest, AgreesWithAnOracleAcrossManyBuffers) {
+  std::mt19937 random(11);
+  std::string input, expected;
+  std::size_t count = 0;
+  while (input.size() < 7'000'000) {
+    std::string record(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
+    for (char& c : record) {
+      int byte;
+      do {
+        byte = std::uniform_int_distribution<int>(1, 255)(random);
+      } while (byte == 13 || byte == 26);
+      c = static_cast<char>(byte);
+    }
+    if (!record.empty() && record.back() == 10) record.back() = 'z';  // would take the CR along
+    const bool loneBefore = count % 89 == 1;
+    if (loneBefore && !record.empty() && record.front() == 10) record.front() = 'y';  // a line end
+    std::string written = record;
+    if (count % 97 == 0) written.insert(written.size() / 2, 1, '\0');  // dropped
+    input += written + (count % 89 == 0 ? "\r" : "\r\n");
+    expected += (record.size() < 30 ? record : record.substr(0, 9) + record.substr(30)) + "\r\n";
+    ++count;
+  }
+  std::ofstream(dir_ / "big.bin", std::ios::binary) << input;
+  const Outcome outcome = runHeadless(dir_, "big.bin\rout.bin\r10\r30\rn\r\r");
+  ASSERT_EQ(outcome.status, 0) << outcome.screen;
+  ASSERT_TRUE(slurp(dir_ / "out.bin") == expected) << "the output differs";
+  EXPECT_NE(outcome.screen.find(" RECORDS IN       :  " + std::to_string(count) +
+                                "\n RECORDS OUT      :  " + std::to_string(count) + "\n"),
+            std::string::npos);
+}
+
 }  // namespace
