@@ -1,6 +1,6 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run   installs what the build needs, builds build/varnok and starts it
-#   make test  installs what the build needs and runs every test in a sanitizer build
+#   make test  installs what the build needs and runs every test in sanitizer builds
 BUILD := build
 TEST_BUILD := build-test
 JOBS := $(shell nproc 2>/dev/null || echo 2)
@@ -36,6 +36,7 @@ test: build
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	tests/fuzz/run 30
+	tests/threads/run
 
 # Installs build/varnok and its manual page under PREFIX (DESTDIR honoured).
 install: build
@@ -54,4 +55,4 @@ package: deps
 	cp $(PACKAGE_BUILD)/varnok_*.deb .
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(PACKAGE_BUILD) build-bench
+	rm -rf $(BUILD) $(TEST_BUILD) $(PACKAGE_BUILD) build-bench build-fuzz build-tsan

@@ -244,7 +244,11 @@ class SequentialFile::KeyboardSource : public BufferedSource {
 SequentialFile::SequentialFile() = default;
 
 SequentialFile::~SequentialFile() {
-  writer_.reset();  // before the descriptor it writes to goes
+  // The helper threads first: they use the descriptor, and once it is closed
+  // its number may name another file.
+  writer_.reset();
+  splitter_.reset();
+  source_.reset();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -427,6 +431,9 @@ void SequentialFile::close(bool syncToDisk) {
     }
     writer_.reset();
   }
+  // Before the descriptor goes: the window mapped ahead is mapped from it.
+  splitter_.reset();
+  source_.reset();
   if (fd_ >= 0) {
     const int result = ::close(fd_);
     if (result != 0 && errno != EINTR && mode_ == Mode::writing && !failure) {
@@ -438,8 +445,6 @@ void SequentialFile::close(bool syncToDisk) {
   identified_ = false;
   regular_ = false;
   screen_ = nullptr;
-  splitter_.reset();
-  source_.reset();
   out_.reset();
   spare_.reset();
   outUsed_ = 0;
