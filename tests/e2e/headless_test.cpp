@@ -93,6 +93,21 @@ TEST_F(HeadlessTest, QuitAtTheViewerLeavesTheEarlierRecords) {
   EXPECT_EQ(slurp(dir_ / "out.txt"), "aefghij\r\n");
 }
 
+// A record of 0 to 400 bytes of any value but 13 and 26, not ending in a 10
+// (which would take the 13 after it into the record).
+std::string plainRecord(std::mt19937& random) {
+  std::string record(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
+  for (char& c : record) {
+    int byte;
+    do {
+      byte = std::uniform_int_distribution<int>(1, 255)(random);
+    } while (byte == 13 || byte == 26);
+    c = static_cast<char>(byte);
+  }
+  if (!record.empty() && record.back() == 10) record.back() = 'z';
+  return record;
+}
+
 // The whole program against an independent statement of the rule, on generated
 // files: every record at least endColumn long loses exactly that range, every
 // shorter one is unchanged, and there are as many records out as in.
@@ -104,15 +119,7 @@ TEST_F(HeadlessTest, AgreesWithAnOracleOnGeneratedFiles) {
     std::string input, expected;
     const int count = std::uniform_int_distribution<int>(0, 300)(random);
     for (int i = 0; i < count; ++i) {
-      std::string record(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
-      for (char& c : record) {
-        int byte;
-        do {
-          byte = std::uniform_int_distribution<int>(1, 255)(random);
-        } while (byte == 13 || byte == 26);
-        c = static_cast<char>(byte);
-      }
-      if (!record.empty() && record.back() == 10) record.back() = 'z';  // would take the CR along
+      std::string record = plainRecord(random);
       input += record + "\r\n";
       std::string kept;
       if (static_cast<int>(record.size()) < end) {
@@ -144,15 +151,7 @@ TEST_F(HeadlessTest, AgreesWithAnOracleAcrossManyBuffers) {
   std::string input, expected;
   std::size_t count = 0;
   while (input.size() < 7'000'000) {
-    std::string record(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
-    for (char& c : record) {
-      int byte;
-      do {
-        byte = std::uniform_int_distribution<int>(1, 255)(random);
-      } while (byte == 13 || byte == 26);
-      c = static_cast<char>(byte);
-    }
-    if (!record.empty() && record.back() == 10) record.back() = 'z';  // would take the CR along
+    std::string record = plainRecord(random);
     const bool loneBefore = count % 89 == 1;
     if (loneBefore && !record.empty() && record.front() == 10) record.front() = 'y';  // a line end
     std::string written = record;
