@@ -8,7 +8,7 @@
 
 namespace varnok {
 
-class TextConsole;
+class Screen;
 
 class FrontEnd {
  public:
@@ -18,25 +18,24 @@ class FrontEnd {
   // without colours, 0x20 otherwise.
   virtual std::uint8_t equipmentByte() const = 0;
 
-  // Brings the picture up to date, shows the cursor as the console asks, and
+  // Brings the picture up to date, shows the cursor as the screen asks, and
   // waits for one key. Raises Interruption for a signal or the end of key input.
-  virtual Key waitForKey(const TextConsole& console) = 0;
+  virtual Key waitForKey(const Screen& screen) = 0;
 
   // Called often while no key is awaited (the record loop): may refresh the
   // picture at a throttled rate and queue keys typed ahead. Raises Interruption
   // for a signal or a Ctrl+C typed ahead.
-  virtual void poll(const TextConsole& console) = 0;
+  virtual void poll(const Screen& screen) = 0;
 
   virtual void discardTypedAhead() = 0;
   virtual void bell() = 0;
-  virtual void silenceBell() = 0;
   virtual void pauseBriefly() = 0;
 
   // True when both standard input and standard output are the terminal.
   virtual bool isConsole() const = 0;
 
   // The program is ending: restore the terminal and leave the final picture.
-  virtual void finish(const TextConsole& console) = 0;
+  virtual void finish(const Screen& screen) = 0;
 };
 
 }  // namespace varnok

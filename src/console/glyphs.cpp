@@ -1,6 +1,4 @@
-// Code page 437 as Unicode: the glyph a PC text screen shows for every byte.
-// Byte 0 shows as a blank, like byte 32.
-#include "console/text_console.hpp"
+#include "console/glyphs.hpp"
 
 namespace varnok {
 

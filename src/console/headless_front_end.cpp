@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/failure.hpp"
+#include "console/screen.hpp"
 #include "console/signals.hpp"
-#include "console/text_console.hpp"
 
 namespace varnok {
 
@@ -22,7 +22,7 @@ void writeAll(int fd, std::string_view text) {
 }
 }  // namespace
 
-Key HeadlessFrontEnd::waitForKey(const TextConsole&) {
+Key HeadlessFrontEnd::waitForKey(const Screen&) {
   while (next_ == filled_) {
     if (const int signalNumber = pendingSignal()) {
       throw Interruption{Interruption::Cause::signal, signalNumber};
@@ -39,23 +39,14 @@ Key HeadlessFrontEnd::waitForKey(const TextConsole&) {
   return Key::character(buffer_[next_++]);
 }
 
-void HeadlessFrontEnd::poll(const TextConsole&) {
+void HeadlessFrontEnd::poll(const Screen&) {
   if (const int signalNumber = pendingSignal()) {
     throw Interruption{Interruption::Cause::signal, signalNumber};
   }
 }
 
-void HeadlessFrontEnd::finish(const TextConsole& console) {
-  writeAll(screenFd_, screenText(console, kRows));
-}
-
-std::string screenText(const TextConsole& console, int lastRow) {
-  std::string text;
-  for (int row = 1; row <= lastRow; ++row) {
-    text += console.rowText(row);
-    text += '\n';
-  }
-  return text;
+void HeadlessFrontEnd::finish(const Screen& screen) {
+  writeAll(screenFd_, pictureText(screen, kRows));
 }
 
 }  // namespace varnok

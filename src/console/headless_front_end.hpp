@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "console/front_end.hpp"
 
@@ -16,14 +15,13 @@ class HeadlessFrontEnd : public FrontEnd {
       : keyFd_(keyFd), screenFd_(screenFd), console_(console) {}
 
   std::uint8_t equipmentByte() const override { return 0x20; }
-  Key waitForKey(const TextConsole& console) override;
-  void poll(const TextConsole& console) override;
+  Key waitForKey(const Screen& screen) override;
+  void poll(const Screen& screen) override;
   void discardTypedAhead() override {}
   void bell() override {}
-  void silenceBell() override {}
   void pauseBriefly() override {}
   bool isConsole() const override { return console_; }
-  void finish(const TextConsole& console) override;
+  void finish(const Screen& screen) override;
 
  private:
   int keyFd_;
@@ -33,9 +31,5 @@ class HeadlessFrontEnd : public FrontEnd {
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
 };
-
-// The final picture: rows 1 to `lastRow`, each as UTF-8 with trailing blanks
-// dropped and ended by "\n".
-std::string screenText(const TextConsole& console, int lastRow);
 
 }  // namespace varnok

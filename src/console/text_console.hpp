@@ -1,148 +1,74 @@
-// The 80x25 text screen as a value: cells of a byte and a colour pair, a cursor
-// and the current colours, with every rule of writing. Rows and columns count
-// from 1 in every interface; rows 1-24 are the text area, which scrolls, and
-// row 25 never scrolls. The cursor may stand in column 81 of a row: it then
-// waits beyond the row end after a full row.
-//
-// Keys, the bell and showing the picture go through the FrontEnd.
+// What the phases write on and read keys from: the Screen, plus the FrontEnd
+// for keys, the bell and the throttled refresh. Writing goes to the screen;
+// bells the written bytes ask for are rung on the front end as they come.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "console/front_end.hpp"
 #include "console/key.hpp"
+#include "console/screen.hpp"
 
 namespace varnok {
 
-inline constexpr int kRows = 25;
-inline constexpr int kColumns = 80;
-inline constexpr int kTextRows = 24;
-
-struct Colours {
-  std::uint8_t foreground = 7;
-  std::uint8_t background = 0;
-  friend constexpr bool operator==(const Colours&, const Colours&) = default;
-};
-
-struct Cell {
-  std::uint8_t byte = ' ';
-  Colours colours;
-  friend constexpr bool operator==(const Cell&, const Cell&) = default;
-};
-
 class TextConsole {
  public:
-  explicit TextConsole(FrontEnd& frontEnd);
+  explicit TextConsole(FrontEnd& frontEnd) : frontEnd_(frontEnd) {}
 
-  // All 25 rows blank in the current colours, cursor to row 1, column 1.
-  void clearScreen();
-  // Foreground 0-15, background 0-15 (the background shows its low three bits).
-  void setColours(int foreground, int background);
-  void setColours(Colours colours) { setColours(colours.foreground, colours.background); }
-  void placeCursor(int row, int column);
+  const Screen& screen() const { return screen_; }
+  FrontEnd& frontEnd() { return frontEnd_; }
 
-  // The bytes at the cursor, the acting ones acting; a line end comes first when
-  // the text does not fit the rest of the row and the cursor is not in column 1.
-  void writeText(std::string_view text, bool lineEnd = false);
-  // The line entry's variant: no line end before the text, every byte shown.
-  void writeEntryText(std::string_view text);
-  void writeLineEnd();
-  // writeText at (row, column) for a text that fits the row and holds no byte
-  // that acts: the same cells and cursor, without the general rules' cost.
-  void writePlainAt(int row, int column, std::string_view text) {
-    if (row < 1 || row > kRows || column < 1 ||
-        column + static_cast<int>(text.size()) > kColumns + 1) {
-      placeCursor(row, column);  // raises the failure of an out-of-range position
-      writeText(text);
-      return;
-    }
-    ++changes_;
-    Cell* cell = &cells_[index(row, column)];
-    for (char byte : text) {
-      cell->byte = static_cast<std::uint8_t>(byte);
-      cell->colours = colours_;
-      ++cell;
-    }
-    row_ = row;
-    column_ = column + static_cast<int>(text.size());
+  void clearScreen() { screen_.clearScreen(); }
+  void setColours(int foreground, int background) { screen_.setColours(foreground, background); }
+  void setColours(Colours colours) { screen_.setColours(colours); }
+  void placeCursor(int row, int column) { screen_.placeCursor(row, column); }
+  void writeText(std::string_view text, bool lineEnd = false) {
+    screen_.writeText(text, lineEnd);
+    if (screen_.bellCount() != bellsRung_) ringBells();
   }
+  void writeEntryText(std::string_view text) { screen_.writeEntryText(text); }
+  void writeLineEnd() { screen_.writeLineEnd(); }
+  void writePlainAt(int row, int column, std::string_view text) {
+    screen_.writePlainAt(row, column, text);
+  }
+  void setCursor(bool shown, bool insertShape) { screen_.setCursor(shown, insertShape); }
+  void restoreCursor(Screen::CursorPosition position) { screen_.restoreCursor(position); }
 
-  void tone();
-  void silenceTone();
-  void beep();
-  void setCursor(bool shown, bool insertShape);
+  void tone() { frontEnd_.bell(); }
+  void beep() { frontEnd_.bell(); }
 
   // The character code of the next key, or 0 for a key without one; a few rare
   // keys are passed over.
   std::uint8_t readKey();
-  Key readEditKey();
-  void discardTypedAhead();
+  Key readEditKey() { return frontEnd_.waitForKey(screen_); }
+  void discardTypedAhead() { frontEnd_.discardTypedAhead(); }
 
   // Cheap enough to call for every record: lets the front end refresh and
   // collect keys now and then.
   void poll() {
-    if ((++pollCount_ & 1023) == 0) frontEnd_.poll(*this);
+    if ((++pollCount_ & 1023) == 0) frontEnd_.poll(screen_);
   }
   // As many calls of poll at once.
   void poll(std::uint64_t calls) {
     const std::uint64_t before = pollCount_;
     pollCount_ += calls;
-    if ((before >> 10) != (pollCount_ >> 10)) frontEnd_.poll(*this);
+    if ((before >> 10) != (pollCount_ >> 10)) frontEnd_.poll(screen_);
   }
-
-  const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
-  int cursorRow() const { return row_; }
-  int cursorColumn() const { return column_; }
-  Colours colours() const { return colours_; }
-  bool cursorShown() const { return cursorShown_; }
-  bool insertShape() const { return insertShape_; }
-  // Goes up with every change to cells or colours: a writer that finds it where
-  // it left it knows its cells still hold what it wrote.
-  std::uint64_t changeCount() const { return changes_; }
-  // How often the text area has scrolled; the line entry follows its cells by it.
-  std::uint64_t scrollCount() const { return scrolls_; }
-  // A row as UTF-8 glyphs with trailing blanks dropped.
-  std::string rowText(int row) const;
-  FrontEnd& frontEnd() { return frontEnd_; }
-
-  struct CursorPosition {
-    int row;
-    int column;  // 81 while waiting beyond the row end
-  };
-  CursorPosition cursor() const { return {row_, column_}; }
-  void restoreCursor(CursorPosition position) {
-    row_ = position.row;
-    column_ = position.column;
-  }
+  // Now, whatever the count.
+  void pollNow() { frontEnd_.poll(screen_); }
+  void finish() { frontEnd_.finish(screen_); }
 
   // Whether the function-key label line stands on row 25.
   bool labelLineShown = false;
 
  private:
-  static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
-  void show(std::uint8_t byte);
-  void act(std::uint8_t byte);
-  void lineEnd();
-  void scrollTextArea();
-  void blankRows(int first, int last);
+  void ringBells();
 
+  Screen screen_;
   FrontEnd& frontEnd_;
-  std::array<Cell, kRows * kColumns> cells_{};
-  int row_ = 1;
-  int column_ = 1;
-  Colours colours_{};
-  bool cursorShown_ = false;
-  bool insertShape_ = false;
-  std::uint64_t scrolls_ = 0;
-  std::uint64_t changes_ = 0;
+  std::uint64_t bellsRung_ = 0;
   std::uint64_t pollCount_ = 0;
 };
-
-// The code page 437 glyph of a byte, as UTF-8 (0 and 32 are blanks).
-std::string_view glyphUtf8(std::uint8_t byte);
-char32_t glyphCodePoint(std::uint8_t byte);
 
 }  // namespace varnok

@@ -138,7 +138,7 @@ bool isWordByte(char c) {
 }
 
 void showLabelLine(TextConsole& console, bool shown) {
-  const TextConsole::CursorPosition saved = console.cursor();
+  const Screen::CursorPosition saved = console.screen().cursor();
   std::string labels;
   if (shown) {
     for (int key = 1; key <= 10; ++key) {
@@ -160,14 +160,14 @@ class LineEditor {
  public:
   explicit LineEditor(TextConsole& console)
       : console_(console),
-        startLinear_((console.cursorRow() - 1) * kColumns + (console.cursorColumn() - 1)),
-        scrolls_(console.scrollCount()) {}
+        startLinear_((console.screen().cursorRow() - 1) * kColumns + (console.screen().cursorColumn() - 1)),
+        scrolls_(console.screen().scrollCount()) {}
 
   std::string edit();
 
  private:
   void follow() {
-    const std::uint64_t now = console_.scrollCount();
+    const std::uint64_t now = console_.screen().scrollCount();
     startLinear_ -= static_cast<long>(now - scrolls_) * kColumns;
     scrolls_ = now;
   }

@@ -47,14 +47,14 @@ void viewRecord(RunState& state, TextConsole& console, RunServices& services);
 inline void drawCounter(RunState& state, TextConsole& console, int row, const GroupedCount& count,
                         std::size_t firstChanged, bool& shown) {
   constexpr int kCounterColumn = 48;
-  if (console.changeCount() != state.countersDrawnAt) {
+  if (console.screen().changeCount() != state.countersDrawnAt) {
     state.recordsInShown = false;
     state.recordsOutShown = false;
   }
   const std::size_t from = shown ? firstChanged : 0;
   console.writePlainAt(row, kCounterColumn + static_cast<int>(from), count.text().substr(from));
   shown = true;
-  state.countersDrawnAt = console.changeCount();
+  state.countersDrawnAt = console.screen().changeCount();
 }
 
 inline void countRecordIn(RunState& state, TextConsole& console) {

@@ -104,7 +104,6 @@ void RunFlow::fatalReport(const Failure& failure, bool waitForKey) {
   } catch (const Failure&) {
     // Reported already; the files are closed regardless.
   }
-  console_.silenceTone();
   if (waitForKey && console_.frontEnd().isConsole()) waitForAnyKey();
   endProgram(stages::kTrap, 1);
 }

@@ -20,6 +20,6 @@ int main() {
   varnok::TextConsole console(*frontEnd);
   varnok::RunFlow flow(console);
   const int status = flow.runProgram();
-  frontEnd->finish(console);
+  console.finish();
   return status;
 }

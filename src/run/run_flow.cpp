@@ -77,7 +77,6 @@ void RunFlow::runPhases() {
 
 void RunFlow::restartRun(std::int32_t questionStage) {
   atStage(questionStage, [&] { closeAllFiles(state_->inputFile, state_->outputFile, true); });
-  console_.silenceTone();
   throw RestartRequest{};
 }
 
@@ -109,7 +108,6 @@ void RunFlow::endProgram(std::int32_t fatalStage, int status) {
   } catch (const Failure& failure) {
     fatalReport(Failure{failure.failureNumber, fatalStage});
   }
-  console_.silenceTone();
   throw ProgramEnd{status};
 }
 
@@ -135,7 +133,6 @@ void RunFlow::endInterrupted(const Interruption& interruption) {
   } catch (const Failure& failure) {
     fatalReport(Failure{failure.failureNumber, stages::kEnd}, !bySignal);
   }
-  console_.silenceTone();
   switch (interruption.cause) {
     case Interruption::Cause::breakKey:
       if (interruption.duringEntry && console_.frontEnd().isConsole()) waitForAnyKey();

@@ -47,7 +47,7 @@ class RunFlow final : public RunServices, public ConsoleDevice {
 
   std::uint8_t readKeyByte() override { return console_.readKey(); }
   void showRecord(std::string_view record) override { console_.writeText(record, true); }
-  void betweenChunks() override { console_.frontEnd().poll(console_); }
+  void betweenChunks() override { console_.pollNow(); }
 
   void clearBlock(int topRow, int leftColumn, int bottomRow, int limitColumn);
 

@@ -124,16 +124,16 @@ TEST(EditLine, ScreenFollowsEditsAndBlanksOnlyWhatTheLineLeft) {
   entry.console.placeCursor(5, 9);
   entry.frontEnd.type("abcdef\x08\x08\x0b\x08\r");
   EXPECT_EQ(editLine(entry.console), "bcd");
-  EXPECT_EQ(entry.console.rowText(5), "PROMPT: bcd   ................");
-  EXPECT_EQ(entry.console.cursorRow(), 6);
-  EXPECT_EQ(entry.console.cursorColumn(), 1);
+  EXPECT_EQ(entry.console.screen().rowText(5), "PROMPT: bcd   ................");
+  EXPECT_EQ(entry.console.screen().cursorRow(), 6);
+  EXPECT_EQ(entry.console.screen().cursorColumn(), 1);
 }
 
 TEST(EditLine, ControlBytesShowAsGlyphs) {
   Entry entry;
   entry.frontEnd.type("\x01\x1a\r");
   editLine(entry.console);
-  EXPECT_EQ(entry.console.rowText(1), "☺→");
+  EXPECT_EQ(entry.console.screen().rowText(1), "☺→");
 }
 
 TEST(EditLine, CursorShownOnNextCellWithInsertShape) {
@@ -150,9 +150,9 @@ TEST(EditLine, EnterInsideAWrappedTextGoesBelowTheCursorRow) {
   entry.console.placeCursor(10, 71);
   entry.frontEnd.type(std::string(20, 'x') + "\x0b\r");
   EXPECT_EQ(editLine(entry.console), std::string(20, 'x'));
-  EXPECT_EQ(entry.console.cursorRow(), 11);
-  EXPECT_EQ(entry.console.cursorColumn(), 1);
-  EXPECT_EQ(entry.console.rowText(11), std::string(10, 'x'));
+  EXPECT_EQ(entry.console.screen().cursorRow(), 11);
+  EXPECT_EQ(entry.console.screen().cursorColumn(), 1);
+  EXPECT_EQ(entry.console.screen().rowText(11), std::string(10, 'x'));
 }
 
 TEST(EditLine, EntryOnRow24ScrollsAsItGrows) {
@@ -164,9 +164,9 @@ TEST(EditLine, EntryOnRow24ScrollsAsItGrows) {
                       "\x0b"
                       "Z\r");
   EXPECT_EQ(editLine(entry.console), "Z" + std::string(14, 'y'));
-  EXPECT_EQ(entry.console.rowText(23), std::string(70, ' ') + "Z" + std::string(9, 'y'));
-  EXPECT_EQ(entry.console.rowText(24), std::string(5, 'y'));
-  EXPECT_EQ(entry.console.rowText(1), "");
+  EXPECT_EQ(entry.console.screen().rowText(23), std::string(70, ' ') + "Z" + std::string(9, 'y'));
+  EXPECT_EQ(entry.console.screen().rowText(24), std::string(5, 'y'));
+  EXPECT_EQ(entry.console.screen().rowText(1), "");
 }
 
 TEST(EditLine, LeftFromColumnOneGoesToColumn80OfTheRowAbove) {
@@ -174,7 +174,7 @@ TEST(EditLine, LeftFromColumnOneGoesToColumn80OfTheRowAbove) {
   entry.console.placeCursor(7, 79);
   entry.frontEnd.type("abc\x1d\x1dX\r");
   EXPECT_EQ(editLine(entry.console), "aXc");
-  EXPECT_EQ(entry.console.cell(7, 80).byte, 'X');
+  EXPECT_EQ(entry.console.screen().cell(7, 80).byte, 'X');
 }
 
 TEST(EditLine, CtrlTTogglesTheLabelLine) {
@@ -183,11 +183,11 @@ TEST(EditLine, CtrlTTogglesTheLabelLine) {
   entry.frontEnd.type("a\x14");
   entry.frontEnd.type("b\r");
   EXPECT_EQ(editLine(entry.console), "ab");
-  EXPECT_EQ(entry.console.rowText(25),
+  EXPECT_EQ(entry.console.screen().rowText(25),
             "1       2       3       4       5       6       7       8       9       10");
   entry.frontEnd.type("\x14\r");
   editLine(entry.console);
-  EXPECT_EQ(entry.console.rowText(25), "");
+  EXPECT_EQ(entry.console.screen().rowText(25), "");
 }
 
 TEST(EditLine, CtrlCWritesBreakAfterTheText) {
@@ -201,7 +201,7 @@ TEST(EditLine, CtrlCWritesBreakAfterTheText) {
     EXPECT_EQ(interruption.cause, Interruption::Cause::breakKey);
     EXPECT_TRUE(interruption.duringEntry);
   }
-  EXPECT_EQ(entry.console.rowText(5), std::string(30, ' ') + "abc*Break*");
+  EXPECT_EQ(entry.console.screen().rowText(5), std::string(30, ' ') + "abc*Break*");
 }
 
 TEST(PromptInteger, RejectedLinesTakeTheirRows) {
@@ -209,29 +209,29 @@ TEST(PromptInteger, RejectedLinesTakeTheirRows) {
   entry.console.placeCursor(8, 1);
   entry.frontEnd.type("40000\r12x\r7\r");
   EXPECT_EQ(promptInteger(entry.console, "COLUMN : ", false), 7);
-  EXPECT_EQ(entry.console.rowText(8), "COLUMN : 40000");
-  EXPECT_EQ(entry.console.rowText(9), "");
-  EXPECT_EQ(entry.console.rowText(10), "Overflow");
-  EXPECT_EQ(entry.console.rowText(11), "Redo from start");
-  EXPECT_EQ(entry.console.rowText(12), "COLUMN : 12x");
-  EXPECT_EQ(entry.console.rowText(13), "");
-  EXPECT_EQ(entry.console.rowText(14), "Redo from start");
-  EXPECT_EQ(entry.console.rowText(15), "COLUMN : 7");
-  EXPECT_EQ(entry.console.cursorRow(), 16);
+  EXPECT_EQ(entry.console.screen().rowText(8), "COLUMN : 40000");
+  EXPECT_EQ(entry.console.screen().rowText(9), "");
+  EXPECT_EQ(entry.console.screen().rowText(10), "Overflow");
+  EXPECT_EQ(entry.console.screen().rowText(11), "Redo from start");
+  EXPECT_EQ(entry.console.screen().rowText(12), "COLUMN : 12x");
+  EXPECT_EQ(entry.console.screen().rowText(13), "");
+  EXPECT_EQ(entry.console.screen().rowText(14), "Redo from start");
+  EXPECT_EQ(entry.console.screen().rowText(15), "COLUMN : 7");
+  EXPECT_EQ(entry.console.screen().cursorRow(), 16);
 }
 
 TEST(PromptText, QuestionMarkAndTrimming) {
   Entry entry;
   entry.frontEnd.type("  q  \r");
   EXPECT_EQ(promptText(entry.console, "Go : ", true), "q");
-  EXPECT_EQ(entry.console.rowText(1), "Go : ?   q");
+  EXPECT_EQ(entry.console.screen().rowText(1), "Go : ?   q");
 }
 
 TEST(PromptText, TypeMismatchMessage) {
   Entry entry;
   entry.frontEnd.type("1.5%\r3\r");
   EXPECT_EQ(promptInteger(entry.console, "N: ", false), 3);
-  EXPECT_EQ(entry.console.rowText(3), "Type mismatch");
+  EXPECT_EQ(entry.console.screen().rowText(3), "Type mismatch");
 }
 
 }  // namespace

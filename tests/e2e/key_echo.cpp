@@ -102,6 +102,6 @@ int main() {
   } catch (const varnok::Interruption& interruption) {
     status = 128 + interruption.signalNumber;
   }
-  frontEnd->finish(console);
+  console.finish();
   return status;
 }

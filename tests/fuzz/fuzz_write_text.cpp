@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/headless_front_end.hpp"
-#include "console/text_console.hpp"
+#include "console/screen.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  varnok::HeadlessFrontEnd frontEnd(-1, -1);
-  varnok::TextConsole console(frontEnd);
+  varnok::Screen console;
   std::size_t at = 0;
   while (at + 3 <= size) {
     const int row = data[at] % 25 + 1;

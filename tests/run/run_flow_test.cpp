@@ -40,7 +40,7 @@ class RunFlowTest : public ::testing::Test {
     RunFlow flow(*console_);
     return flow.runProgram();
   }
-  std::string row(int r) const { return console_->rowText(r); }
+  std::string row(int r) const { return console_->screen().rowText(r); }
 
   fs::path dir_;
   fs::path previous_;
@@ -52,8 +52,8 @@ TEST_F(RunFlowTest, PlainRunCutsAndSummarises) {
   EXPECT_EQ(run("in.txt\rout.txt\r3\r5\rn\r\r"), 0);
   EXPECT_EQ(slurp("out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
   EXPECT_EQ(row(1), "VARNOK  Ver. 7.0");
-  EXPECT_EQ(console_->cell(1, 1).colours, (Colours{15, 0}));
-  EXPECT_EQ(console_->cell(3, 1).colours, (Colours{7, 0}));
+  EXPECT_EQ(console_->screen().cell(1, 1).colours, (Colours{15, 0}));
+  EXPECT_EQ(console_->screen().cell(3, 1).colours, (Colours{7, 0}));
   EXPECT_EQ(row(3), "Removes range of columns: separate output file.");
   EXPECT_EQ(row(5), "INPUT FILE NAME             : in.txt                 3");
   EXPECT_EQ(row(6), "OUTPUT FILE NAME            : out.txt                3");
@@ -64,7 +64,7 @@ TEST_F(RunFlowTest, PlainRunCutsAndSummarises) {
   EXPECT_EQ(row(18), " RECORDS IN       :  3");
   EXPECT_EQ(row(19), " RECORDS OUT      :  3");
   EXPECT_EQ(row(20), " RECORDS DROPPED  :  0");
-  EXPECT_EQ(console_->cursorRow(), 21);
+  EXPECT_EQ(console_->screen().cursorRow(), 21);
 }
 
 TEST_F(RunFlowTest, DialogueMessagesLandOnTheirRows) {
@@ -118,16 +118,16 @@ TEST_F(RunFlowTest, EndOfKeysEndsLikeCtrlCWithStatus1) {
 
 TEST_F(RunFlowTest, MonochromeDisplayTurnsToNormalColoursAtTheFirstClearBlock) {
   EXPECT_EQ(run("nothere\rin.txt\rout.txt\r1\r1\r\rq\r", 0x30), 0);
-  EXPECT_EQ(console_->cell(1, 1).colours, (Colours{15, 0}));
-  EXPECT_EQ(console_->cell(3, 1).colours, (Colours{7, 0}));
-  EXPECT_EQ(console_->cell(6, 1).colours, (Colours{10, 0}));
+  EXPECT_EQ(console_->screen().cell(1, 1).colours, (Colours{15, 0}));
+  EXPECT_EQ(console_->screen().cell(3, 1).colours, (Colours{7, 0}));
+  EXPECT_EQ(console_->screen().cell(6, 1).colours, (Colours{10, 0}));
 }
 
 // Rows 22 to 24 after the trap's report: the error line, "Sorry about that.", blank.
 void expectReport(const TextConsole& console, const std::string& line) {
-  EXPECT_EQ(console.rowText(22), line);
-  EXPECT_EQ(console.rowText(23), "Sorry about that.");
-  EXPECT_EQ(console.rowText(24), "");
+  EXPECT_EQ(console.screen().rowText(22), line);
+  EXPECT_EQ(console.screen().rowText(23), "Sorry about that.");
+  EXPECT_EQ(console.screen().rowText(24), "");
 }
 
 std::string records(int count, int length) {
@@ -174,10 +174,10 @@ TEST_F(RunFlowTest, QuitAtTheViewerKeepsTheRecordsBeforeTheOneOnView) {
 TEST_F(RunFlowTest, ViewerShowsRulerAndEnterAsksAgain) {
   EXPECT_EQ(run("in.txt\rout.txt\r3\r5\ry\r\r\r\r"), 1);
   EXPECT_EQ(row(16), "    5   10    5   20    5   30    5   40    5   50    5   60    5   70    5");
-  EXPECT_EQ(console_->cell(16, 2).colours, (Colours{7, 0}));
-  EXPECT_EQ(console_->cell(16, 3).colours, (Colours{0, 7}));
-  EXPECT_EQ(console_->cell(16, 5).colours, (Colours{0, 7}));
-  EXPECT_EQ(console_->cell(16, 6).colours, (Colours{7, 0}));
+  EXPECT_EQ(console_->screen().cell(16, 2).colours, (Colours{7, 0}));
+  EXPECT_EQ(console_->screen().cell(16, 3).colours, (Colours{0, 7}));
+  EXPECT_EQ(console_->screen().cell(16, 5).colours, (Colours{0, 7}));
+  EXPECT_EQ(console_->screen().cell(16, 6).colours, (Colours{7, 0}));
   EXPECT_EQ(row(17), "abcdefghij");
   EXPECT_EQ(row(18), "abfghij");
   EXPECT_EQ(row(19), " View next record too?  (Y/N)");
@@ -211,10 +211,10 @@ TEST_F(RunFlowTest, EndColumnsBeyondTheRulerHighlightToColumn75) {
     run("in.txt\rout.txt\r70\r" + std::to_string(end) + "\ry\r\r");
     EXPECT_EQ(row(16),
               "    5   10    5   20    5   30    5   40    5   50    5   60    5   70    5");
-    EXPECT_EQ(console_->cell(16, 69).colours, (Colours{7, 0}));
-    EXPECT_EQ(console_->cell(16, 70).colours, (Colours{0, 7}));
-    EXPECT_EQ(console_->cell(16, 75).colours, (Colours{0, 7}));
-    EXPECT_EQ(console_->cell(16, 76).colours, (Colours{7, 0}));
+    EXPECT_EQ(console_->screen().cell(16, 69).colours, (Colours{7, 0}));
+    EXPECT_EQ(console_->screen().cell(16, 70).colours, (Colours{0, 7}));
+    EXPECT_EQ(console_->screen().cell(16, 75).colours, (Colours{0, 7}));
+    EXPECT_EQ(console_->screen().cell(16, 76).colours, (Colours{7, 0}));
     EXPECT_EQ(row(18), " RECORDS IN       :  3");  // the run went on after it
   }
   run("in.txt\rout.txt\r1\r80\ry\r\r");

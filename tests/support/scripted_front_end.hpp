@@ -7,7 +7,7 @@
 
 #include "console/failure.hpp"
 #include "console/front_end.hpp"
-#include "console/text_console.hpp"
+#include "console/screen.hpp"
 
 namespace varnok::testing {
 
@@ -21,24 +21,23 @@ class ScriptedFrontEnd : public FrontEnd {
   void press(Key key) { keys_.push_back(key); }
 
   std::uint8_t equipmentByte() const override { return equipment_; }
-  Key waitForKey(const TextConsole& console) override {
+  Key waitForKey(const Screen& screen) override {
     ++waits;
-    cursorShownAtWait = console.cursorShown();
-    insertShapeAtWait = console.insertShape();
+    cursorShownAtWait = screen.cursorShown();
+    insertShapeAtWait = screen.insertShape();
     if (keys_.empty()) throw Interruption{Interruption::Cause::inputEnded};
     const Key key = keys_.front();
     keys_.pop_front();
     return key;
   }
-  void poll(const TextConsole&) override {
+  void poll(const Screen&) override {
     if (++polls == breakAtPoll) throw Interruption{Interruption::Cause::breakKey};
   }
   void discardTypedAhead() override {}
   void bell() override { ++bells; }
-  void silenceBell() override {}
   void pauseBriefly() override {}
   bool isConsole() const override { return false; }
-  void finish(const TextConsole&) override {}
+  void finish(const Screen&) override {}
 
   int bells = 0;
   int waits = 0;

@@ -25,7 +25,8 @@
 
 #include "console/failure.hpp"
 #include "console/signals.hpp"
-#include "console/text_console.hpp"
+#include "console/glyphs.hpp"
+#include "console/screen.hpp"
 
 namespace varnok {
 
@@ -76,21 +77,20 @@ class CursesFrontEnd final : public FrontEnd {
   ~CursesFrontEnd() override { stop(); }
 
   std::uint8_t equipmentByte() const override { return colours_ ? 0x20 : 0x30; }
-  Key waitForKey(const TextConsole& console) override;
-  void poll(const TextConsole& console) override;
+  Key waitForKey(const Screen& screen) override;
+  void poll(const Screen& screen) override;
   void discardTypedAhead() override;
   void bell() override { ::beep(); }
-  void silenceBell() override {}
   void pauseBriefly() override { ::napms(250); }
   bool isConsole() const override { return true; }
-  void finish(const TextConsole& console) override;
+  void finish(const Screen& screen) override;
 
  private:
   void stop();
   void buildKeyTable();
   void mapKey(const char* capability, const char* xtermSequence, Key key);
-  void present(const TextConsole& console, bool forWait);
-  void drawAll(const TextConsole& console);
+  void present(const Screen& screen, bool forWait);
+  void drawAll(const Screen& screen);
   attr_t attributesFor(Colours colours, short& pair);
   // Reads what the terminal has sent; false when nothing came before the wait ended.
   bool readInput(bool block);
@@ -275,10 +275,10 @@ bool CursesFrontEnd::readInput(bool block) {
   return true;
 }
 
-Key CursesFrontEnd::waitForKey(const TextConsole& console) {
+Key CursesFrontEnd::waitForKey(const Screen& screen) {
   while (typedAhead_.empty()) {
     checkSignal();
-    present(console, true);
+    present(screen, true);
     readInput(true);
   }
   checkSignal();
@@ -288,7 +288,7 @@ Key CursesFrontEnd::waitForKey(const TextConsole& console) {
   return key;
 }
 
-void CursesFrontEnd::poll(const TextConsole& console) {
+void CursesFrontEnd::poll(const Screen& screen) {
   checkSignal();
   while (readInput(false)) {
   }
@@ -300,7 +300,7 @@ void CursesFrontEnd::poll(const TextConsole& console) {
   }
   const auto now = std::chrono::steady_clock::now();
   if (now - lastFrame_ >= std::chrono::milliseconds(kFrameMillis) || needFullDraw_) {
-    present(console, false);
+    present(screen, false);
   }
 }
 
@@ -344,10 +344,10 @@ attr_t CursesFrontEnd::attributesFor(Colours colours, short& pair) {
   return attributes;
 }
 
-void CursesFrontEnd::drawAll(const TextConsole& console) {
+void CursesFrontEnd::drawAll(const Screen& screen) {
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = console.cell(row, column);
+      const Cell& cell = screen.cell(row, column);
       Cell& shown = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
       if (!needFullDraw_ && shown == cell) continue;
       shown = cell;
@@ -362,7 +362,7 @@ void CursesFrontEnd::drawAll(const TextConsole& console) {
   }
 }
 
-void CursesFrontEnd::present(const TextConsole& console, bool forWait) {
+void CursesFrontEnd::present(const Screen& screen, bool forWait) {
   lastFrame_ = std::chrono::steady_clock::now();
   const bool small = LINES < kRows || COLS < kColumns;
   if (small) {
@@ -381,31 +381,25 @@ void CursesFrontEnd::present(const TextConsole& console, bool forWait) {
     needFullDraw_ = true;
   }
   if (needFullDraw_) werase(stdscr);
-  drawAll(console);
+  drawAll(screen);
   needFullDraw_ = false;
-  if (forWait && console.cursorShown()) {
-    const int column = std::min(console.cursorColumn(), kColumns);
-    wmove(stdscr, console.cursorRow() - 1, column - 1);
-    if (!console.insertShape() || ::curs_set(2) == ERR) ::curs_set(1);
+  if (forWait && screen.cursorShown()) {
+    const int column = std::min(screen.cursorColumn(), kColumns);
+    wmove(stdscr, screen.cursorRow() - 1, column - 1);
+    if (!screen.insertShape() || ::curs_set(2) == ERR) ::curs_set(1);
   } else {
     ::curs_set(0);
   }
   wrefresh(stdscr);
 }
 
-void CursesFrontEnd::finish(const TextConsole& console) {
+void CursesFrontEnd::finish(const Screen& screen) {
   if (running_) {
     needFullDraw_ = true;
-    present(console, false);
+    present(screen, false);
   }
   stop();
-  int last = kRows;
-  while (last > 0 && console.rowText(last).empty()) --last;
-  std::string picture;
-  for (int row = 1; row <= last; ++row) {
-    picture += console.rowText(row);
-    picture += '\n';
-  }
+  const std::string picture = pictureText(screen, lastWrittenRow(screen));
   std::fwrite(picture.data(), 1, picture.size(), stdout);
   std::fflush(stdout);
 }

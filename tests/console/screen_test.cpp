@@ -1,3 +1,4 @@
+#include "console/screen.hpp"
 #include "console/text_console.hpp"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <string>
 
 #include "console/failure.hpp"
+#include "console/glyphs.hpp"
 #include "support/scripted_front_end.hpp"
 
 namespace varnok {
@@ -31,8 +33,7 @@ class WriteTextTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteTextTest, CursorAndCells) {
   const WriteCase& c = GetParam();
-  ScriptedFrontEnd frontEnd;
-  TextConsole console(frontEnd);
+  Screen console;
   console.placeCursor(c.row, c.column);
   console.writeText(c.text, c.lineEnd);
   EXPECT_EQ(console.cursorRow(), c.endRow);
@@ -83,9 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                   '\x1b'}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TextConsole, LineEndOnRow24ScrollsTextAreaAndKeepsRow25) {
-  ScriptedFrontEnd frontEnd;
-  TextConsole console(frontEnd);
+TEST(Screen, LineEndOnRow24ScrollsTextAreaAndKeepsRow25) {
+  Screen console;
   console.placeCursor(1, 1);
   console.writeText("first");
   console.placeCursor(24, 1);
@@ -105,9 +105,8 @@ TEST(TextConsole, LineEndOnRow24ScrollsTextAreaAndKeepsRow25) {
   EXPECT_EQ(console.scrollCount(), 1u);
 }
 
-TEST(TextConsole, FormFeedBlanksTextAreaOnly) {
-  ScriptedFrontEnd frontEnd;
-  TextConsole console(frontEnd);
+TEST(Screen, FormFeedBlanksTextAreaOnly) {
+  Screen console;
   console.placeCursor(10, 1);
   console.writeText("gone");
   console.placeCursor(25, 1);
@@ -121,18 +120,38 @@ TEST(TextConsole, FormFeedBlanksTextAreaOnly) {
   EXPECT_EQ(console.rowText(25), "kept");
 }
 
+TEST(Screen, CopiesAreEqualUntilOneChanges) {
+  Screen screen;
+  screen.setColours(0, 7);
+  screen.placeCursor(3, 4);
+  screen.writeText("abc\x07");
+  Screen copy = screen;
+  EXPECT_EQ(copy, screen);
+  copy.setCursor(true, true);
+  EXPECT_NE(copy, screen);
+  copy = screen;
+  copy.writeText("d");
+  EXPECT_NE(copy, screen);
+  EXPECT_EQ(screen.rowText(3), "   abc");  // the original keeps its cells
+  copy = screen;
+  copy.placeCursor(1, 1);
+  EXPECT_NE(copy, screen);
+}
+
 TEST(TextConsole, BellByteBeepsWithoutMoving) {
   ScriptedFrontEnd frontEnd;
   TextConsole console(frontEnd);
   console.placeCursor(2, 3);
-  console.writeText("\x07");
-  EXPECT_EQ(frontEnd.bells, 1);
-  EXPECT_EQ(console.cursorColumn(), 3);
+  console.writeText(
+      "a\x07"
+      "b\x07");
+  EXPECT_EQ(console.screen().bellCount(), 2u);
+  EXPECT_EQ(frontEnd.bells, 2);
+  EXPECT_EQ(console.screen().cursorColumn(), 5);
 }
 
-TEST(TextConsole, EntryTextShowsControlBytesAndSkipsTheLineEndRule) {
-  ScriptedFrontEnd frontEnd;
-  TextConsole console(frontEnd);
+TEST(Screen, EntryTextShowsControlBytesAndSkipsTheLineEndRule) {
+  Screen console;
   console.placeCursor(1, 78);
   console.writeEntryText("\r\n\t\x07x");
   EXPECT_EQ(console.cell(1, 78).byte, 13);
@@ -140,12 +159,11 @@ TEST(TextConsole, EntryTextShowsControlBytesAndSkipsTheLineEndRule) {
   EXPECT_EQ(console.cell(1, 80).byte, 9);
   EXPECT_EQ(console.cell(2, 1).byte, 7);
   EXPECT_EQ(console.cell(2, 2).byte, 'x');
-  EXPECT_EQ(frontEnd.bells, 0);
+  EXPECT_EQ(console.bellCount(), 0u);
 }
 
-TEST(TextConsole, ClearScreenUsesCurrentColours) {
-  ScriptedFrontEnd frontEnd;
-  TextConsole console(frontEnd);
+TEST(Screen, ClearScreenUsesCurrentColours) {
+  Screen console;
   console.writeText("abc");
   console.setColours(10, 0);
   console.clearScreen();
@@ -154,9 +172,8 @@ TEST(TextConsole, ClearScreenUsesCurrentColours) {
   EXPECT_EQ(console.cursorColumn(), 1);
 }
 
-TEST(TextConsole, OutOfRangeArgumentsFailWith5) {
-  ScriptedFrontEnd frontEnd;
-  TextConsole console(frontEnd);
+TEST(Screen, OutOfRangeArgumentsFailWith5) {
+  Screen console;
   for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}}) {
     try {
       console.placeCursor(row, column);
@@ -179,7 +196,7 @@ TEST(TextConsole, ReadKeyGivesZeroForNamedKeysAndPassesOverRareOnes) {
   EXPECT_EQ(console.readKey(), 'y');
 }
 
-TEST(TextConsole, GlyphsAreCodePage437) {
+TEST(Screen, GlyphsAreCodePage437) {
   EXPECT_EQ(glyphUtf8(1), "☺");
   EXPECT_EQ(glyphUtf8(13), "♪");
   EXPECT_EQ(glyphUtf8(176), "░");

@@ -1,0 +1,197 @@
+#include "console/screen.hpp"
+
+#include "console/failure.hpp"
+#include "console/glyphs.hpp"
+
+namespace varnok {
+
+namespace {
+constexpr std::uint8_t kBeep = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kCursorRight = 28;
+constexpr std::uint8_t kCursorLeft = 29;
+constexpr std::uint8_t kCursorUp = 30;
+constexpr std::uint8_t kCursorDown = 31;
+
+bool acts(std::uint8_t byte) {
+  return byte == kBeep || byte == kTab || byte == kLineFeed || byte == kHome || byte == kFormFeed ||
+         byte == kCarriageReturn || (byte >= kCursorRight && byte <= kCursorDown);
+}
+}  // namespace
+
+void Screen::clearScreen() {
+  ++changes_;
+  blankRows(1, kRows);
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::setColours(int foreground, int background) {
+  if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
+    throw Failure{failures::kIllegalFunctionCall};
+  }
+  ++changes_;
+  colours_ = Colours{static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)};
+}
+
+void Screen::placeCursor(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+    throw Failure{failures::kIllegalFunctionCall};
+  }
+  row_ = row;
+  column_ = column;
+}
+
+void Screen::writeText(std::string_view text, bool withLineEnd) {
+  ++changes_;
+  const int columnsLeft = kColumns - column_ + 1;
+  const int length = static_cast<int>(text.size());
+  if (column_ != 1 && length > columnsLeft) lineEnd();
+  if (length > 0 && length <= kColumns - column_ + 1) {
+    // Within the row: the common case (counters, prompts), cell by cell without
+    // the wrap test, as long as no byte acts.
+    Cell* cell = &cells_[index(row_, column_)];
+    int written = 0;
+    while (written < length && !acts(static_cast<std::uint8_t>(text[written]))) {
+      cell[written] = Cell{static_cast<std::uint8_t>(text[written]), colours_};
+      ++written;
+    }
+    column_ += written;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  for (unsigned char byte : text) {
+    if (acts(byte)) {
+      act(byte);
+    } else {
+      show(byte);
+    }
+  }
+  if (withLineEnd) lineEnd();
+}
+
+void Screen::writeEntryText(std::string_view text) {
+  ++changes_;
+  for (unsigned char byte : text) show(byte);
+}
+
+void Screen::writeLineEnd() {
+  lineEnd();
+}
+
+void Screen::show(std::uint8_t byte) {
+  if (column_ > kColumns) lineEnd();
+  cells_[index(row_, column_)] = Cell{byte, colours_};
+  ++column_;
+}
+
+void Screen::act(std::uint8_t byte) {
+  switch (byte) {
+    case kBeep:
+      ++bells_;
+      break;
+    case kTab:
+      do {
+        show(' ');
+      } while ((column_ - 1) % 8 != 0);
+      break;
+    case kLineFeed:
+    case kCarriageReturn:
+      lineEnd();
+      break;
+    case kHome:
+      row_ = 1;
+      column_ = 1;
+      break;
+    case kFormFeed:
+      blankRows(1, kTextRows);
+      row_ = 1;
+      column_ = 1;
+      break;
+    case kCursorRight:
+      if (column_ < kColumns) {
+        ++column_;
+      } else if (row_ < kTextRows) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case kCursorLeft:
+      if (column_ > kColumns) {
+        column_ = kColumns;
+      } else if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1 && row_ <= kTextRows) {
+        --row_;
+        column_ = kColumns;
+      }
+      break;
+    case kCursorUp:
+      if (row_ > 1 && row_ <= kTextRows) --row_;
+      break;
+    case kCursorDown:
+      if (row_ < kTextRows) ++row_;
+      break;
+    default:
+      break;
+  }
+}
+
+void Screen::lineEnd() {
+  column_ = 1;
+  if (row_ < kTextRows) {
+    ++row_;
+  } else if (row_ == kTextRows) {
+    scrollTextArea();
+  }
+  // Row 25 is outside the text area: a line end there starts the row again.
+}
+
+void Screen::scrollTextArea() {
+  for (int row = 1; row < kTextRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      cells_[index(row, column)] = cells_[index(row + 1, column)];
+    }
+  }
+  blankRows(kTextRows, kTextRows);
+  ++scrolls_;
+}
+
+void Screen::blankRows(int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    for (int column = 1; column <= kColumns; ++column)
+      cells_[index(row, column)] = Cell{' ', colours_};
+  }
+}
+
+std::string Screen::rowText(int row) const {
+  int last = kColumns;
+  while (last >= 1) {
+    const std::uint8_t byte = cell(row, last).byte;
+    if (byte != ' ' && byte != 0) break;
+    --last;
+  }
+  std::string text;
+  for (int column = 1; column <= last; ++column) text += glyphUtf8(cell(row, column).byte);
+  return text;
+}
+
+int lastWrittenRow(const Screen& screen) {
+  int last = kRows;
+  while (last > 0 && screen.rowText(last).empty()) --last;
+  return last;
+}
+
+std::string pictureText(const Screen& screen, int lastRow) {
+  std::string text;
+  for (int row = 1; row <= lastRow; ++row) {
+    text += screen.rowText(row);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace varnok
