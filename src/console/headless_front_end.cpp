@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <string>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
+#include "base/signals.hpp"
 #include "console/screen.hpp"
-#include "console/signals.hpp"
 
 namespace varnok {
 
@@ -24,25 +24,19 @@ void writeAll(int fd, std::string_view text) {
 
 Key HeadlessFrontEnd::waitForKey(const Screen&) {
   while (next_ == filled_) {
-    if (const int signalNumber = pendingSignal()) {
-      throw Interruption{Interruption::Cause::signal, signalNumber};
-    }
+    throwIfSignalled();
     const ssize_t got = ::read(keyFd_, buffer_, sizeof buffer_);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) throw Interruption{Interruption::Cause::inputEnded};
     next_ = 0;
     filled_ = static_cast<std::size_t>(got);
   }
-  if (const int signalNumber = pendingSignal()) {
-    throw Interruption{Interruption::Cause::signal, signalNumber};
-  }
+  throwIfSignalled();
   return Key::character(buffer_[next_++]);
 }
 
 void HeadlessFrontEnd::poll(const Screen&) {
-  if (const int signalNumber = pendingSignal()) {
-    throw Interruption{Interruption::Cause::signal, signalNumber};
-  }
+  throwIfSignalled();
 }
 
 void HeadlessFrontEnd::finish(const Screen& screen) {

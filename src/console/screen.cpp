@@ -1,24 +1,16 @@
 #include "console/screen.hpp"
 
-#include "console/failure.hpp"
+#include "base/control_bytes.hpp"
+#include "base/failure.hpp"
 #include "console/glyphs.hpp"
 
 namespace varnok {
 
 namespace {
-constexpr std::uint8_t kBeep = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
-constexpr std::uint8_t kCursorUp = 30;
-constexpr std::uint8_t kCursorDown = 31;
+using namespace bytes;
 
 bool acts(std::uint8_t byte) {
-  return byte == kBeep || byte == kTab || byte == kLineFeed || byte == kHome || byte == kFormFeed ||
+  return byte == kBell || byte == kTab || byte == kLineFeed || byte == kHome || byte == kFormFeed ||
          byte == kCarriageReturn || (byte >= kCursorRight && byte <= kCursorDown);
 }
 }  // namespace
@@ -90,7 +82,7 @@ void Screen::show(std::uint8_t byte) {
 
 void Screen::act(std::uint8_t byte) {
   switch (byte) {
-    case kBeep:
+    case kBell:
       ++bells_;
       break;
     case kTab:

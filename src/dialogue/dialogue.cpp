@@ -1,6 +1,6 @@
 #include "dialogue/dialogue.hpp"
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "dialogue/line_entry.hpp"
 
 namespace varnok {
@@ -23,14 +23,13 @@ void eraseRow(TextConsole& console, int row) {
 }
 }  // namespace
 
-void runDialogue(RunState& state, TextConsole& console, RunServices& services,
-                 std::int32_t startStage) {
-  if (startStage == stages::kInputName) {
-    atStage(stages::kInputName, [&] {
+void runDialogue(RunState& state, TextConsole& console, RunServices& services, Stage startStage) {
+  if (startStage == Stage::inputName) {
+    atStage(Stage::inputName, [&] {
       eraseRow(console, 5);
       state.inputFileName = promptText(console, kInputPrompt, false);
     });
-    atStage(stages::kOpenInput, [&] {
+    atStage(Stage::openInput, [&] {
       state.inputFile.close();
       state.inputFile.openForReading(state.inputFileName, services.consoleDevice());
     });
@@ -38,7 +37,7 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services,
 
   for (;;) {
     bool differ = false;
-    atStage(stages::kOutputName, [&] {
+    atStage(Stage::outputName, [&] {
       eraseRow(console, 6);
       state.outputFileName = promptText(console, kOutputPrompt, false);
       differ = state.outputFileName != state.inputFileName;
@@ -49,13 +48,13 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services,
     });
     if (differ) break;
   }
-  atStage(stages::kOpenOutput, [&] {
+  atStage(Stage::openOutput, [&] {
     state.outputFile.close();
     state.outputFile.openForWriting(state.outputFileName, state.inputFile,
                                     services.consoleDevice());
   });
 
-  atStage(stages::kColumns, [&] {
+  atStage(Stage::columnQuestions, [&] {
     for (;;) {
       eraseRow(console, 8);
       state.columns.beginColumn = promptInteger(console, kBeginPrompt, false);
@@ -78,11 +77,11 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services,
     if (state.viewAnswer == "Y" || state.viewAnswer == "y") state.viewEnabled = true;
   });
 
-  atStage(stages::kProceed, [&] {
+  atStage(Stage::goAheadQuestion, [&] {
     for (;;) {
       state.answer = promptText(console, kProceedPrompt, true);
       if (state.answer == "Q" || state.answer == "q") services.endProgram();
-      if (state.answer == "R" || state.answer == "r") services.restartRun(stages::kProceed);
+      if (state.answer == "R" || state.answer == "r") services.restartRun(Stage::goAheadQuestion);
       if (state.answer.empty()) return;
     }
   });

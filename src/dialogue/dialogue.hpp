@@ -8,20 +8,10 @@
 
 namespace varnok {
 
-namespace stages {
-inline constexpr std::int32_t kOpenInput = 350;
-inline constexpr std::int32_t kOpenOutput = 400;
-inline constexpr std::int32_t kInputName = 560;
-inline constexpr std::int32_t kOutputName = 660;
-inline constexpr std::int32_t kColumns = 1100;
-inline constexpr std::int32_t kProceed = 1600;
-}  // namespace stages
-
 // Runs from `startStage` (560, or 660 after a failed open of the output file)
 // until the go-ahead question gets the empty answer. Q and R leave through
 // endProgram and restartRun.
-void runDialogue(RunState& state, TextConsole& console, RunServices& services,
-                 std::int32_t startStage);
+void runDialogue(RunState& state, TextConsole& console, RunServices& services, Stage startStage);
 
 // Draws the column ruler on row 16.
 void showRuler(RunState& state, TextConsole& console, const DisplayProfile& profile);

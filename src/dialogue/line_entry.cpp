@@ -1,6 +1,7 @@
 #include "dialogue/line_entry.hpp"
 
-#include "console/failure.hpp"
+#include "base/control_bytes.hpp"
+#include "base/failure.hpp"
 #include "dialogue/conversions.hpp"
 
 namespace varnok {
@@ -18,56 +19,56 @@ enum class Action {
   wordRight,
   deleteToEnd,
   clearLine,
-  nothing,
+  insertOff,  // no effect but that
   abandon,
   backspace,
   del,
   tab,
   toggleInsert,
   toggleLabels,
-  inert,  // a function key: no effect at all
   beep,
-  ignore,
+  ignore,  // no effect at all
 };
 
 Action actionForByte(std::uint8_t byte) {
+  using bytes::ctrl;
   switch (byte) {
-    case 13:
+    case bytes::kEnter:
       return Action::enter;
-    case 29:
+    case bytes::kCursorLeft:  // Ctrl+]
       return Action::left;
-    case 28:
+    case bytes::kCursorRight:  // Ctrl+backslash
       return Action::right;
-    case 11:
+    case ctrl('K'):
       return Action::home;
-    case 14:
+    case ctrl('N'):
       return Action::end;
-    case 2:
+    case ctrl('B'):
       return Action::wordLeft;
-    case 6:
+    case ctrl('F'):
       return Action::wordRight;
-    case 5:
+    case ctrl('E'):
       return Action::deleteToEnd;
-    case 27:
-    case 21:
+    case bytes::kEscape:
+    case ctrl('U'):
       return Action::clearLine;
-    case 10:
-      return Action::nothing;
-    case 3:
+    case ctrl('J'):
+      return Action::insertOff;
+    case bytes::kBreak:
       return Action::abandon;
-    case 8:
+    case bytes::kBackspace:
       return Action::backspace;
-    case 9:
+    case bytes::kTab:
       return Action::tab;
-    case 18:
+    case ctrl('R'):
       return Action::toggleInsert;
-    case 20:
+    case ctrl('T'):
       return Action::toggleLabels;
-    case 0:   // Ctrl+2
-    case 7:   // Ctrl+G
-    case 12:  // Ctrl+L
-    case 30:  // Ctrl+6
-    case 31:  // Ctrl+minus
+    case ctrl('@'):  // Ctrl+2
+    case ctrl('G'):
+    case ctrl('L'):
+    case ctrl('^'):  // Ctrl+6
+    case ctrl('_'):  // Ctrl+minus
       return Action::beep;
     default:
       return Action::type;
@@ -97,7 +98,7 @@ Action actionFor(Key key) {
     case KeyName::del:
       return Action::del;
     case KeyName::function:
-      return Action::inert;
+      return Action::ignore;
     case KeyName::up:
     case KeyName::down:
     case KeyName::pageUp:
@@ -125,7 +126,7 @@ bool switchesInsertOff(Action action) {
     case Action::wordRight:
     case Action::deleteToEnd:
     case Action::clearLine:
-    case Action::nothing:
+    case Action::insertOff:
     case Action::abandon:
       return true;
     default:
@@ -160,7 +161,8 @@ class LineEditor {
  public:
   explicit LineEditor(TextConsole& console)
       : console_(console),
-        startLinear_((console.screen().cursorRow() - 1) * kColumns + (console.screen().cursorColumn() - 1)),
+        startLinear_((console.screen().cursorRow() - 1) * kColumns +
+                     (console.screen().cursorColumn() - 1)),
         scrolls_(console.screen().scrollCount()) {}
 
   std::string edit();
@@ -334,8 +336,7 @@ std::string LineEditor::edit() {
       case Action::beep:
         console_.beep();
         break;
-      case Action::nothing:
-      case Action::inert:
+      case Action::insertOff:
       case Action::ignore:
         break;
     }

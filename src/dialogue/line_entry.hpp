@@ -16,8 +16,6 @@
 
 namespace varnok {
 
-enum class EntryKind { text, integer };
-
 inline constexpr std::size_t kMaxEntryLength = 255;
 
 std::string promptText(TextConsole& console, std::string_view prompt, bool withQuestionMark);

@@ -1,4 +1,4 @@
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "dialogue/dialogue.hpp"
 
 namespace varnok {

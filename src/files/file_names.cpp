@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 
 namespace varnok {
 

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 
 namespace varnok {
 
 namespace {
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kEndOfData = 26;
+constexpr char kCarriageReturn = static_cast<char>(bytes::kCarriageReturn);
+constexpr char kLineFeed = static_cast<char>(bytes::kLineFeed);
+constexpr char kEndOfData = static_cast<char>(bytes::kEndOfData);
 }  // namespace
 
 RecordSplitter::RecordSplitter(ByteSource& source) : source_(source) {
@@ -40,15 +40,11 @@ void RecordSplitter::keep(const char* from, const char* to) {
 }
 
 std::string_view RecordSplitter::readRecord() {
-  // The usual record: whole in the buffer, no byte 0, ended by a 13 that is not
-  // the buffer's last byte and does not follow a 10.
   if (next_ < filled_) {
     const char* start = buffer_ + next_;
     const char* end = buffer_ + filled_;
     const char* special = findSpecial(start, end);
-    if (end - special > 1 && *special == kCarriageReturn &&
-        (special == start || special[-1] != kLineFeed) &&
-        static_cast<std::size_t>(special - start) <= kMaxRecordLength) {
+    if (endsUsualRecord(start, special, end)) {
       next_ = static_cast<std::size_t>(special - buffer_) + 1;
       if (buffer_[next_] == kLineFeed) ++next_;
       return std::string_view(start, static_cast<std::size_t>(special - start));

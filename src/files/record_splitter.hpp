@@ -9,37 +9,9 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "files/special_bytes.hpp"
 
 namespace varnok {
-
-inline constexpr std::size_t kMaxRecordLength = 32767;
-
-// The first byte 0, 13 or 26 in [from, to), or `to`. Sixteen bytes at a time
-// where SSE2 is there (every x86-64): this scan is most of the work per record.
-inline const char* findSpecial(const char* from, const char* to) {
-#if defined(__SSE2__)
-  const __m128i carriageReturn = _mm_set1_epi8(13);
-  const __m128i endOfData = _mm_set1_epi8(26);
-  const __m128i nul = _mm_setzero_si128();
-  while (to - from >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)),
-        _mm_cmpeq_epi8(bytes, nul));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return from + __builtin_ctz(static_cast<unsigned>(mask));
-    from += 16;
-  }
-#endif
-  for (; from != to; ++from) {
-    const unsigned char byte = static_cast<unsigned char>(*from);
-    if (byte == 0 || byte == 13 || byte == 26) break;
-  }
-  return from;
-}
 
 // Where the bytes come from: the next stretch of them, valid until the next
 // call; empty at the physical end. Raises Failure on error.
@@ -71,7 +43,8 @@ class RecordSplitter {
 
   // True when no byte is left before the physical end or byte 26.
   bool atEnd() {
-    if (next_ < filled_ && buffer_[next_] != 26) return false;  // the usual answer, inline
+    if (next_ < filled_ && buffer_[next_] != bytes::kEndOfData)
+      return false;  // the usual answer, inline
     return atEndSlow();
   }
   // The next record without its line end; valid until the next call. Raises

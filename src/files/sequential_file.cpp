@@ -12,20 +12,14 @@
 #include <string>
 #include <utility>
 
-#include "console/failure.hpp"
-#include "console/signals.hpp"
+#include "base/failure.hpp"
+#include "base/signals.hpp"
 #include "files/background_task.hpp"
 #include "files/file_names.hpp"
 
 namespace varnok {
 
 namespace {
-
-void checkSignal() {
-  if (const int signalNumber = pendingSignal()) {
-    throw Interruption{Interruption::Cause::signal, signalNumber};
-  }
-}
 
 // Writes all of it, finishing short writes and retrying EINTR. Gives 0 when
 // everything was written, the errno of the failure, or -1 when the system
@@ -110,18 +104,18 @@ class SequentialFile::DescriptorSource : public BufferedSource {
  public:
   DescriptorSource(int fd, ConsoleDevice* console) : fd_(fd), console_(console) {}
   std::size_t read(char* into, std::size_t capacity) override {
-    checkSignal();
+    throwIfSignalled();
     if (console_ != nullptr) console_->betweenChunks();
     for (;;) {
       const ssize_t got = ::read(fd_, into, capacity);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) {
-        checkSignal();
+        throwIfSignalled();
         continue;
       }
       if (errno == EAGAIN) {
         ::usleep(1000);  // a device opened without blocking that has nothing yet
-        checkSignal();
+        throwIfSignalled();
         continue;
       }
       throw Failure{transferFailure(errno)};
@@ -149,7 +143,7 @@ class SequentialFile::MappedSource : public ByteSource {
     release(ahead_);
   }
   std::string_view next() override {
-    checkSignal();
+    throwIfSignalled();
     if (console_ != nullptr) console_->betweenChunks();
     const Window finished = std::exchange(current_, Window{});
     if (offset_ < size_) {
@@ -177,7 +171,7 @@ class SequentialFile::MappedSource : public ByteSource {
         return std::string_view(buffer_.get(), static_cast<std::size_t>(got));
       }
       if (errno == EINTR) {
-        checkSignal();
+        throwIfSignalled();
         continue;
       }
       throw Failure{transferFailure(errno)};
@@ -273,7 +267,7 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
   int fd;
   do {
     fd = ::open(path.c_str(), flags);
-  } while (fd < 0 && errno == EINTR && (checkSignal(), true));
+  } while (fd < 0 && errno == EINTR && (throwIfSignalled(), true));
   if (fd < 0) {
     const int error = errno;
     if (device) throw Failure{failures::kDeviceUnavailable};
@@ -323,7 +317,7 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR && (checkSignal(), true));
+  } while (fd < 0 && errno == EINTR && (throwIfSignalled(), true));
   if (fd < 0) {
     if (device) throw Failure{failures::kDeviceUnavailable};
     throw Failure{openFailure(errno, true)};

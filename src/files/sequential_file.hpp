@@ -77,8 +77,8 @@ class SequentialFile {
     char* at = out_.get() + outUsed_;
     at = copyBytes(at, left);
     at = copyBytes(at, right);
-    at[0] = 13;
-    at[1] = 10;
+    at[0] = static_cast<char>(bytes::kCarriageReturn);
+    at[1] = static_cast<char>(bytes::kLineFeed);
     outUsed_ += needed;
   }
 

@@ -1,4 +1,4 @@
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "console/number_format.hpp"
 #include "processing/processing.hpp"
 
@@ -7,7 +7,7 @@ namespace varnok {
 void showSummary(RunState& state, TextConsole& console, RunServices& services) {
   services.closeAll();
   services.clearWorkArea();
-  atStage(stages::kWrite, [&] {
+  atStage(Stage::writeRecord, [&] {
     console.placeCursor(24, 1);
     console.writeText(kBlankLine);
     console.placeCursor(18, 1);

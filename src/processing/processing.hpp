@@ -9,14 +9,6 @@
 
 namespace varnok {
 
-namespace stages {
-inline constexpr std::int32_t kRead = 2000;
-inline constexpr std::int32_t kCut = 2700;
-inline constexpr std::int32_t kViewQuestion = 3300;
-inline constexpr std::int32_t kEmptyPieces = 3700;
-inline constexpr std::int32_t kWrite = 3800;
-}  // namespace stages
-
 // The record without the columns of the range, as two pieces of it: the bytes
 // in front of beginColumn and those behind endColumn. A record shorter than
 // endColumn is not cut: it is all in `left`.

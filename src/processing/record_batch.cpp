@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "files/record_splitter.hpp"
+#include "files/special_bytes.hpp"
 
 namespace varnok {
 
@@ -32,30 +32,7 @@ class SpecialBytes {
   void pass() { bits_ &= bits_ - 1; }
 
  private:
-  void load() {
-    bits_ = 0;
-    if (end_ - block_ >= 64) {
-#if defined(__SSE2__)
-      const __m128i carriageReturn = _mm_set1_epi8(13);
-      const __m128i endOfData = _mm_set1_epi8(26);
-      const __m128i nul = _mm_setzero_si128();
-      for (int part = 0; part < 4; ++part) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block_ + 16 * part));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)),
-            _mm_cmpeq_epi8(bytes, nul));
-        bits_ |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(hits)))
-                 << (16 * part);
-      }
-      return;
-#endif
-    }
-    const auto count = std::min<std::ptrdiff_t>(end_ - block_, 64);
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-      const auto byte = static_cast<unsigned char>(block_[i]);
-      if (byte == 0 || byte == 13 || byte == 26) bits_ |= std::uint64_t{1} << i;
-    }
-  }
+  void load() { bits_ = specialMask64(block_, std::min<std::ptrdiff_t>(end_ - block_, 64)); }
 
   const char* block_;
   const char* end_;
@@ -115,11 +92,9 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
     // A record starts after the 13 (and 10) of the one before, so the next
     // special byte is the first one of this record.
     const char* const lineEnd = specials.next();
-    if (end - lineEnd < 2 || *lineEnd != 13) break;
-    if (lineEnd != record && lineEnd[-1] == 10) break;  // that 13 stays in the record
+    if (!endsUsualRecord(record, lineEnd, end)) break;
     const auto length = static_cast<std::size_t>(lineEnd - record);
-    if (length > kMaxRecordLength) break;
-    const bool lineFeed = lineEnd[1] == 10;
+    const bool lineFeed = lineEnd[1] == bytes::kLineFeed;
     const char* const next = lineEnd + 1 + (lineFeed ? 1 : 0);
     // At most the whole run up to `next` and one 10 more.
     if (static_cast<std::size_t>(next - run) + 1 > left) break;
@@ -133,7 +108,7 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
     if (!lineFeed) {
       char* const was = out;
       out = copier.copy(out, run, lineEnd + 1);
-      *out++ = 10;
+      *out++ = static_cast<char>(bytes::kLineFeed);
       left -= static_cast<std::size_t>(out - was);
       run = next;
     }

@@ -1,11 +1,11 @@
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "processing/processing.hpp"
 #include "processing/record_batch.hpp"
 
 namespace varnok {
 
 void runRecordLoop(RunState& state, TextConsole& console, RunServices& services) {
-  std::int32_t stage = stages::kRead;
+  Stage stage = Stage::readRecord;
   try {
     for (;;) {
       // The viewer must see each cut record, so with viewing on a batch stops at one.
@@ -22,24 +22,24 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
         continue;
       }
       console.poll();
-      stage = stages::kRead;
+      stage = Stage::readRecord;
       if (state.inputFile.atEnd()) return;
       state.inRecord = state.inputFile.readRecord();
       countRecordIn(state, console);
       state.recordLength = static_cast<std::int16_t>(state.inRecord.size());
       const StrippedRecord pieces = stripColumns(state.inRecord, state.columns);
       if (pieces.cut && state.viewEnabled) {
-        stage = stages::kCut;
+        stage = Stage::cutRecord;
         state.outRecord.assign(pieces.left);
         state.outRecord.append(pieces.right);
         viewRecord(state, console, services);
       }
-      stage = stages::kWrite;
+      stage = Stage::writeRecord;
       state.outputFile.writeRecord(pieces.left, pieces.right);
       countRecordOut(state, console);
     }
   } catch (Failure& failure) {
-    if (failure.stage == kNoStage) failure.stage = stage;
+    if (failure.stage == Stage::none) failure.stage = stage;
     throw;
   }
 }

@@ -1,4 +1,5 @@
-#include "console/failure.hpp"
+#include "base/control_bytes.hpp"
+#include "base/failure.hpp"
 #include "processing/processing.hpp"
 
 namespace varnok {
@@ -10,14 +11,14 @@ static_assert(kViewQuestion.size() == 30 && kFiftyBlanks.size() == 50);
 }  // namespace
 
 void viewRecord(RunState& state, TextConsole& console, RunServices& services) {
-  atStage(stages::kCut, [&] {
+  atStage(Stage::cutRecord, [&] {
     services.clearWorkArea();
     console.placeCursor(17, 1);
     console.writeText(state.inRecord);
     console.placeCursor(18, 1);
     console.writeText(state.outRecord);
   });
-  atStage(stages::kViewQuestion, [&] {
+  atStage(Stage::viewerQuestion, [&] {
     std::uint8_t answer;
     do {
       console.placeCursor(19, 1);
@@ -25,10 +26,10 @@ void viewRecord(RunState& state, TextConsole& console, RunServices& services) {
       console.placeCursor(19, 1);
       console.writeText(kViewQuestion, true);
       answer = console.readKey();
-    } while (answer == 13);
+    } while (answer == bytes::kEnter);
     state.answer.assign(1, static_cast<char>(answer));
     if (answer == 'Q' || answer == 'q') services.endProgram();
-    if (answer == 'R' || answer == 'r') services.restartRun(stages::kViewQuestion);
+    if (answer == 'R' || answer == 'r') services.restartRun(Stage::viewerQuestion);
     if (answer != 'Y' && answer != 'y') state.viewEnabled = false;
     if (!state.viewEnabled) {
       console.placeCursor(16, 1);

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "base/signals.hpp"
 #include "console/headless_front_end.hpp"
-#include "console/signals.hpp"
 #include "console/terminal/curses_front_end.hpp"
 #include "run/run_flow.hpp"
 

@@ -53,20 +53,20 @@ void RunFlow::titleBlock() {
 }
 
 void RunFlow::runPhases() {
-  std::int32_t resume = 0;  // 0: the title block comes first
+  Stage resume = Stage::titleBlock;
   for (;;) {
     try {
-      if (resume == 0) {
-        atStage(stages::kTitle, [&] { titleBlock(); });
-        resume = stages::kInputName;
+      if (resume == Stage::titleBlock) {
+        atStage(Stage::titleBlock, [&] { titleBlock(); });
+        resume = Stage::inputName;
       }
       runDialogue(*state_, console_, *this, resume);
       if (state_->viewEnabled && state_->columns.endColumn <= 79) {
-        atStage(stages::kProceed, [&] { showRuler(*state_, console_, profile_); });
+        atStage(Stage::goAheadQuestion, [&] { showRuler(*state_, console_, profile_); });
       }
       runRecordLoop(*state_, console_, *this);
       showSummary(*state_, console_, *this);
-      endProgram(stages::kEnd, 0);
+      endProgram(Stage::programEnd, 0);
     } catch (const Failure& failure) {
       resume = deliver(failure);
     } catch (const Interruption& interruption) {
@@ -75,21 +75,21 @@ void RunFlow::runPhases() {
   }
 }
 
-void RunFlow::restartRun(std::int32_t questionStage) {
+void RunFlow::restartRun(Stage questionStage) {
   atStage(questionStage, [&] { closeAllFiles(state_->inputFile, state_->outputFile, true); });
   throw RestartRequest{};
 }
 
 void RunFlow::closeAll() {
-  atStage(stages::kCloseAll, [&] { closeAllFiles(state_->inputFile, state_->outputFile); });
+  atStage(Stage::closeAll, [&] { closeAllFiles(state_->inputFile, state_->outputFile); });
 }
 
 void RunFlow::clearWorkArea() {
-  atStage(stages::kClearWorkArea, [&] { clearBlock(17, 1, 23, 80); });
+  atStage(Stage::clearWorkArea, [&] { clearBlock(17, 1, 23, 80); });
 }
 
 void RunFlow::clearBlock(int topRow, int leftColumn, int bottomRow, int limitColumn) {
-  atStage(stages::kClearBlock, [&] {
+  atStage(Stage::clearBlock, [&] {
     const int width = std::max(limitColumn - leftColumn, 0);
     if (state_->displayKind == DisplayKind::monochrome) console_.setColours(profile_.normalColours);
     const std::string blanks(static_cast<std::size_t>(width), ' ');
@@ -100,7 +100,7 @@ void RunFlow::clearBlock(int topRow, int leftColumn, int bottomRow, int limitCol
   });
 }
 
-void RunFlow::endProgram(std::int32_t fatalStage, int status) {
+void RunFlow::endProgram(Stage fatalStage, int status) {
   failureState_.handling = true;
   failureState_.failureNumber = 0;
   try {
@@ -131,7 +131,7 @@ void RunFlow::endInterrupted(const Interruption& interruption) {
   try {
     closeAllFiles(state_->inputFile, state_->outputFile);
   } catch (const Failure& failure) {
-    fatalReport(Failure{failure.failureNumber, stages::kEnd}, !bySignal);
+    fatalReport(Failure{failure.failureNumber, Stage::programEnd}, !bySignal);
   }
   switch (interruption.cause) {
     case Interruption::Cause::breakKey:

@@ -6,30 +6,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "state/run_state.hpp"
 
 namespace varnok {
-
-namespace stages {
-inline constexpr std::int32_t kStartUp = 0;
-inline constexpr std::int32_t kCloseAll = 450;
-inline constexpr std::int32_t kTitle = 500;
-inline constexpr std::int32_t kEnd = 7000;
-inline constexpr std::int32_t kClearWorkArea = 7500;
-inline constexpr std::int32_t kClearBlock = 8300;
-inline constexpr std::int32_t kTrap = 60000;
-}  // namespace stages
 
 struct FailureState {
   bool trapArmed = false;
   bool handling = false;
   std::int16_t failureNumber = 0;
-  std::int32_t stage = 0;
+  Stage stage = Stage::startUp;
 };
-
-// The message of a failure number, as the last-resort report shows it.
-std::string_view failureText(std::int16_t failureNumber);
 
 class RunFlow final : public RunServices, public ConsoleDevice {
  public:
@@ -38,8 +25,8 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   // Runs the program to its end and gives the exit status.
   int runProgram();
 
-  [[noreturn]] void endProgram() override { endProgram(stages::kEnd, 0); }
-  [[noreturn]] void restartRun(std::int32_t questionStage) override;
+  [[noreturn]] void endProgram() override { endProgram(Stage::programEnd, 0); }
+  [[noreturn]] void restartRun(Stage questionStage) override;
   void closeAll() override;
   void clearWorkArea() override;
   const DisplayProfile& profile() const override { return profile_; }
@@ -55,10 +42,10 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   void startProgram();
   void titleBlock();
   void runPhases();
-  std::int32_t deliver(const Failure& failure);
-  std::int32_t runErrorTrap();
+  Stage deliver(const Failure& failure);
+  Stage runErrorTrap();
   [[noreturn]] void fatalReport(const Failure& failure, bool waitForKey = true);
-  [[noreturn]] void endProgram(std::int32_t fatalStage, int status);
+  [[noreturn]] void endProgram(Stage fatalStage, int status);
   [[noreturn]] void endInterrupted(const Interruption& interruption);
   void waitForAnyKey();
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/stages.hpp"
 #include "console/number_format.hpp"
 #include "console/text_console.hpp"
 #include "files/sequential_file.hpp"
@@ -66,7 +67,7 @@ class RunServices {
   virtual ~RunServices() = default;
   [[noreturn]] virtual void endProgram() = 0;
   // `questionStage` is the stage under which a failure of the closing is reported.
-  [[noreturn]] virtual void restartRun(std::int32_t questionStage) = 0;
+  [[noreturn]] virtual void restartRun(Stage questionStage) = 0;
   virtual void closeAll() = 0;
   virtual void clearWorkArea() = 0;
   virtual const DisplayProfile& profile() const = 0;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "console/glyphs.hpp"
 #include "support/scripted_front_end.hpp"
 

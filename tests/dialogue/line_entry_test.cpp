@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "support/scripted_front_end.hpp"
 
 namespace varnok {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "console/failure.hpp"
-#include "console/signals.hpp"
+#include "base/failure.hpp"
+#include "base/signals.hpp"
 #include "console/terminal/curses_front_end.hpp"
 #include "console/text_console.hpp"
 

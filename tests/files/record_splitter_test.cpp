@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 
 namespace varnok {
 namespace {

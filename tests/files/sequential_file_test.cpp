@@ -15,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "files/file_names.hpp"
 
 #include "support/text_files.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "console/text_console.hpp"
 #include "dialogue/line_entry.hpp"
 #include "support/scripted_front_end.hpp"

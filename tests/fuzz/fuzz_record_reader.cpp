@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "files/record_splitter.hpp"
 
 namespace {

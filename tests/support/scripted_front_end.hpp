@@ -5,7 +5,7 @@
 #include <deque>
 #include <string_view>
 
-#include "console/failure.hpp"
+#include "base/failure.hpp"
 #include "console/front_end.hpp"
 #include "console/screen.hpp"
 

@@ -23,8 +23,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "console/failure.hpp"
-#include "console/signals.hpp"
+#include "base/control_bytes.hpp"
+#include "base/failure.hpp"
+#include "base/signals.hpp"
 #include "console/glyphs.hpp"
 #include "console/screen.hpp"
 
@@ -94,11 +95,6 @@ class CursesFrontEnd final : public FrontEnd {
   attr_t attributesFor(Colours colours, short& pair);
   // Reads what the terminal has sent; false when nothing came before the wait ended.
   bool readInput(bool block);
-  void checkSignal() {
-    if (const int signalNumber = pendingSignal()) {
-      throw Interruption{Interruption::Cause::signal, signalNumber};
-    }
-  }
 
   SCREEN* screen_ = nullptr;
   bool running_ = false;
@@ -183,15 +179,24 @@ void CursesFrontEnd::mapKey(const char* capability, const char* xtermSequence, K
 
 void CursesFrontEnd::buildKeyTable() {
   const std::pair<int, Key> plain[] = {
-      {KEY_LEFT, Key::named(KeyName::left)},     {KEY_RIGHT, Key::named(KeyName::right)},
-      {KEY_UP, Key::named(KeyName::up)},         {KEY_DOWN, Key::named(KeyName::down)},
-      {KEY_HOME, Key::named(KeyName::home)},     {KEY_END, Key::named(KeyName::end)},
-      {KEY_PPAGE, Key::named(KeyName::pageUp)},  {KEY_NPAGE, Key::named(KeyName::pageDown)},
-      {KEY_IC, Key::named(KeyName::insert)},     {KEY_DC, Key::named(KeyName::del)},
-      {KEY_BTAB, Key::named(KeyName::shiftTab)}, {KEY_BACKSPACE, Key::character(8)},
-      {KEY_ENTER, Key::character(13)},           {KEY_A1, Key::named(KeyName::home)},
-      {KEY_C1, Key::named(KeyName::end)},        {KEY_A3, Key::named(KeyName::pageUp)},
-      {KEY_C3, Key::named(KeyName::pageDown)},   {KEY_B2, Key::named(KeyName::other)},
+      {KEY_LEFT, Key::named(KeyName::left)},
+      {KEY_RIGHT, Key::named(KeyName::right)},
+      {KEY_UP, Key::named(KeyName::up)},
+      {KEY_DOWN, Key::named(KeyName::down)},
+      {KEY_HOME, Key::named(KeyName::home)},
+      {KEY_END, Key::named(KeyName::end)},
+      {KEY_PPAGE, Key::named(KeyName::pageUp)},
+      {KEY_NPAGE, Key::named(KeyName::pageDown)},
+      {KEY_IC, Key::named(KeyName::insert)},
+      {KEY_DC, Key::named(KeyName::del)},
+      {KEY_BTAB, Key::named(KeyName::shiftTab)},
+      {KEY_BACKSPACE, Key::character(bytes::kBackspace)},
+      {KEY_ENTER, Key::character(bytes::kEnter)},
+      {KEY_A1, Key::named(KeyName::home)},
+      {KEY_C1, Key::named(KeyName::end)},
+      {KEY_A3, Key::named(KeyName::pageUp)},
+      {KEY_C3, Key::named(KeyName::pageDown)},
+      {KEY_B2, Key::named(KeyName::other)},
   };
   for (const auto& [code, key] : plain) keyTable_.emplace(code, key);
   for (int n = 1; n <= 12; ++n) {
@@ -241,7 +246,7 @@ bool CursesFrontEnd::readInput(bool block) {
   wint_t input = 0;
   const int result = wget_wch(stdscr, &input);
   if (result == ERR) {
-    checkSignal();
+    throwIfSignalled();
     return false;
   }
   if (result == KEY_CODE_YES) {
@@ -254,8 +259,8 @@ bool CursesFrontEnd::readInput(bool block) {
     return true;
   }
   // A character: its bytes, each one key (names are byte strings, typed as UTF-8).
-  if (input == 127) {
-    typedAhead_.push_back(Key::character(8));  // the Backspace key
+  if (input == bytes::kDelete) {
+    typedAhead_.push_back(Key::character(bytes::kBackspace));  // the Backspace key
     return true;
   }
   if (input < 128) {
@@ -277,11 +282,11 @@ bool CursesFrontEnd::readInput(bool block) {
 
 Key CursesFrontEnd::waitForKey(const Screen& screen) {
   while (typedAhead_.empty()) {
-    checkSignal();
+    throwIfSignalled();
     present(screen, true);
     readInput(true);
   }
-  checkSignal();
+  throwIfSignalled();
   ::curs_set(0);
   const Key key = typedAhead_.front();
   typedAhead_.pop_front();
@@ -289,11 +294,11 @@ Key CursesFrontEnd::waitForKey(const Screen& screen) {
 }
 
 void CursesFrontEnd::poll(const Screen& screen) {
-  checkSignal();
+  throwIfSignalled();
   while (readInput(false)) {
   }
   for (const Key& key : typedAhead_) {
-    if (key == Key::character(3)) {
+    if (key == Key::character(bytes::kBreak)) {
       typedAhead_.clear();
       throw Interruption{Interruption::Cause::breakKey};
     }

@@ -1,4 +1,4 @@
-#include "console/signals.hpp"
+#include "base/signals.hpp"
 
 #include <csignal>
 #include <initializer_list>

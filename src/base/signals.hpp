@@ -1,0 +1,24 @@
+// Termination signals only set a flag; the flow notices it at its next key wait,
+// poll or blocking call and ends cleanly, with the output file closed.
+#pragma once
+
+#include "base/failure.hpp"
+
+namespace varnok {
+
+// Installs flag-setting handlers for SIGTERM, SIGHUP, SIGINT and SIGQUIT
+// (without SA_RESTART, so that a blocking read returns) and ignores SIGPIPE,
+// so that writing to a closed pipe is reported as a failure.
+void installSignalFlags();
+
+// The first termination signal received, or 0.
+int pendingSignal();
+
+// Raises Interruption (signal) once a termination signal has come.
+inline void throwIfSignalled() {
+  if (const int signalNumber = pendingSignal()) {
+    throw Interruption{Interruption::Cause::signal, signalNumber};
+  }
+}
+
+}  // namespace varnok
