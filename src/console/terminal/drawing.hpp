@@ -1,0 +1,43 @@
+// Drawing the Screen on the terminal: only the cells that changed since the
+// last frame, the whole picture after a resize or at the end, the cursor only
+// while a key is awaited, and a short notice instead while the terminal is
+// smaller than 80 x 25. The refresh is throttled to about 30 frames a second
+// when no key is awaited.
+#pragma once
+
+#include <array>
+#include <chrono>
+
+#include "console/screen.hpp"
+#include "console/terminal/palette.hpp"
+
+namespace varnok::terminal {
+
+class Painter {
+ public:
+  Painter(Palette palette, bool utf8) : palette_(palette), utf8_(utf8) {}
+
+  // Brings the terminal up to date with `screen`; shows its cursor when
+  // `forWait` and the screen asks for it.
+  void present(const Screen& screen, bool forWait);
+  // Whether a throttled refresh is due now.
+  bool frameDue() const {
+    return needFullDraw_ ||
+           std::chrono::steady_clock::now() - lastFrame_ >= std::chrono::milliseconds(kFrameMillis);
+  }
+  // The next frame draws every cell.
+  void redrawAll() { needFullDraw_ = true; }
+
+ private:
+  static constexpr int kFrameMillis = 33;
+  void drawCells(const Screen& screen);
+
+  Palette palette_;
+  bool utf8_;  // otherwise glyphs outside ASCII show as '?'
+  bool tooSmall_ = false;
+  bool needFullDraw_ = true;
+  std::array<Cell, kRows * kColumns> shown_{};  // what the terminal shows now
+  std::chrono::steady_clock::time_point lastFrame_{};
+};
+
+}  // namespace varnok::terminal

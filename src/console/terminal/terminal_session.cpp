@@ -1,0 +1,110 @@
+#include "console/terminal/terminal_session.hpp"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace varnok::terminal {
+
+namespace {
+
+// Saved for the crash handler, which may use only async-signal-safe calls.
+termios savedModes;
+bool haveSavedModes = false;
+char restoreBytes[256];
+std::size_t restoreLength = 0;
+
+void restoreAfterCrash(int signalNumber) {
+  if (restoreLength > 0) {
+    ssize_t ignored = ::write(STDOUT_FILENO, restoreBytes, restoreLength);
+    (void)ignored;
+  }
+  if (haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+void appendCapability(const char* name) {
+  const char* value = terminfoString(name);
+  if (value == nullptr) return;
+  const std::size_t length = std::strlen(value);
+  if (restoreLength + length >= sizeof restoreBytes) return;
+  std::memcpy(restoreBytes + restoreLength, value, length);
+  restoreLength += length;
+}
+
+bool isXterm() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strncmp(term, "xterm", 5) == 0;
+}
+
+// Debian's xterm sends Alt+letter as an 8-bit character unless told to send
+// Esc and the letter.
+constexpr char kMetaSendsEscapeOn[] = "\033[?1036h";
+constexpr char kMetaSendsEscapeOff[] = "\033[?1036l";
+
+}  // namespace
+
+const char* terminfoString(const char* name) {
+  const char* value = ::tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
+  return value;
+}
+
+bool TerminalSession::start() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+
+  haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
+  SCREEN* screen = ::newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) return false;
+  screen_ = screen;
+  ::set_term(screen);
+  running_ = true;
+  ::raw();
+  ::noecho();
+  ::nonl();
+  ::keypad(stdscr, TRUE);
+  ::set_escdelay(25);
+  ::curs_set(0);
+  colours_ = ::has_colors();
+  if (colours_) {
+    ::start_color();
+    manyColours_ = COLORS >= 16;
+  }
+  appendCapability("rmkx");
+  appendCapability("sgr0");
+  appendCapability("cnorm");
+  appendCapability("rmcup");
+  for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction action {};
+    action.sa_handler = restoreAfterCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+  if (isXterm()) ::putp(kMetaSendsEscapeOn);
+  return true;
+}
+
+void TerminalSession::stop() {
+  if (!running_) return;
+  running_ = false;
+  if (isXterm()) ::putp(kMetaSendsEscapeOff);
+  ::curs_set(1);
+  ::endwin();
+  if (haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  ::delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
+}
+
+}  // namespace varnok::terminal
