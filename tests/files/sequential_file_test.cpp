@@ -1,4 +1,5 @@
 #include "files/sequential_file.hpp"
+#include "files/errno_failures.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>

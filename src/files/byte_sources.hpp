@@ -1,0 +1,77 @@
+// Where a file's bytes come from: a regular file through windows mapped into
+// memory, any other descriptor (a pipe, a FIFO, a device) through read(), and
+// the keyboard one key at a time. Each raises Failure for a read error and
+// Interruption for a termination signal that comes while it waits.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string_view>
+
+#include "files/console_device.hpp"
+#include "files/record_splitter.hpp"
+
+namespace varnok {
+
+class BackgroundTask;
+
+class DescriptorSource : public BufferedSource {
+ public:
+  DescriptorSource(int fd, ConsoleDevice* console) : fd_(fd), console_(console) {}
+  std::size_t read(char* into, std::size_t capacity) override;
+
+ private:
+  int fd_;
+  ConsoleDevice* console_;
+};
+
+class KeyboardSource : public BufferedSource {
+ public:
+  explicit KeyboardSource(ConsoleDevice& console) : BufferedSource(1), console_(console) {}
+  std::size_t read(char* into, std::size_t capacity) override;
+
+ private:
+  ConsoleDevice& console_;
+};
+
+// A regular file is read through a window mapped into memory, which saves the
+// copy that read() makes. The window after the current one is mapped (and the
+// one before unmapped) on a helper thread meanwhile, so the records never wait
+// for the page tables; only these two are mapped at a time, so memory stays
+// flat however large the file. What lies beyond the size seen at the open (a
+// file still growing) is read with pread.
+//
+// Threads: the main thread owns everything but `ahead_`, which belongs to the
+// helper from the start of its job until the main thread has waited for it.
+// The destructor waits for the helper before it unmaps anything, and the owner
+// destroys the source before it closes the descriptor.
+class MappedSource : public ByteSource {
+ public:
+  MappedSource(int fd, off_t size, ConsoleDevice* console);
+  ~MappedSource() override;
+  std::string_view next() override;
+
+ private:
+  static constexpr off_t kWindow = 2 * 1024 * 1024;
+  static constexpr std::size_t kFallbackBuffer = 256 * 1024;
+  struct Window {
+    void* address = nullptr;
+    std::size_t length = 0;
+  };
+  static Window map(int fd, off_t at, std::size_t length);
+  static void release(const Window& window);
+  std::size_t lengthAt(off_t at) const;
+  void mapAhead(const Window& finished);
+
+  int fd_;
+  off_t size_;
+  ConsoleDevice* console_;
+  off_t offset_ = 0;
+  Window current_;
+  Window ahead_;
+  std::unique_ptr<BackgroundTask> helper_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace varnok

@@ -1,0 +1,61 @@
+#include "files/errno_failures.hpp"
+
+#include <cerrno>
+
+#include "base/failure_numbers.hpp"
+
+namespace varnok {
+
+std::int16_t openFailure(int error, bool forWriting) {
+  switch (error) {
+    case ENOENT:
+      return forWriting ? failures::kPathNotFound : failures::kFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+      return failures::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return failures::kPathFileAccessError;
+    case EROFS:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+      return failures::kPermissionDenied;
+    case EMFILE:
+    case ENFILE:
+    case ENOSPC:
+    case EDQUOT:
+      return forWriting ? failures::kTooManyFiles : failures::kFileNotFound;
+    case ENAMETOOLONG:
+      return failures::kBadFileName;
+    case ENXIO:
+    case ENODEV:
+      return failures::kDeviceUnavailable;
+    case EIO:
+      return failures::kDeviceIoError;
+    default:
+      return forWriting ? failures::kDeviceIoError : failures::kFileNotFound;
+  }
+}
+
+std::int16_t transferFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return failures::kDiskFull;
+    case EISDIR:
+      return failures::kPathFileAccessError;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return failures::kPermissionDenied;
+    case ENXIO:
+    case ENODEV:
+      return failures::kDeviceUnavailable;
+    default:
+      return failures::kDeviceIoError;
+  }
+}
+
+}  // namespace varnok

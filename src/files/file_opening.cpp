@@ -1,0 +1,94 @@
+#include "files/file_opening.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "base/failure.hpp"
+#include "base/signals.hpp"
+#include "files/errno_failures.hpp"
+
+namespace varnok {
+
+namespace {
+
+bool parentExists(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  struct stat info;
+  return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// open(), retried after a signal that is not one to end on.
+int openRetrying(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR && (throwIfSignalled(), true));
+  return fd;
+}
+
+}  // namespace
+
+OpenedFile openForInput(const NameMeaning& meaning) {
+  const bool device = meaning.device != Device::none;
+  const std::string path = device ? meaning.path : resolveLetterCase(meaning.path);
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  if (device) flags |= O_NONBLOCK;
+  const int fd = openRetrying(path, flags);
+  if (fd < 0) {
+    const int error = errno;
+    if (device) throw Failure{failures::kDeviceUnavailable};
+    if (error == ENOENT && !parentExists(path)) throw Failure{failures::kPathNotFound};
+    throw Failure{openFailure(error, false)};
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw Failure{failures::kPathFileAccessError};
+  }
+  const bool regular = S_ISREG(info.st_mode);
+  if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return OpenedFile{fd, FileIdentity{info.st_dev, info.st_ino}, regular, info.st_size};
+}
+
+OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input) {
+  const bool device = meaning.device != Device::none;
+  const std::string path = device ? meaning.path : resolveLetterCase(meaning.path);
+  // Never truncate at open: the file might be the input reached by another way.
+  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  flags |= device ? O_NONBLOCK : O_CREAT;
+  const int fd = openRetrying(path, flags);
+  if (fd < 0) {
+    if (device) throw Failure{failures::kDeviceUnavailable};
+    throw Failure{openFailure(errno, true)};
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw Failure{openFailure(error, true)};
+  }
+  const FileIdentity identity{info.st_dev, info.st_ino};
+  if (input != nullptr && *input == identity) {
+    ::close(fd);
+    throw Failure{failures::kFileAlreadyOpen};
+  }
+  const bool regular = S_ISREG(info.st_mode);
+  // Only a file with something in it is emptied: ext4 takes the truncation of
+  // a file for a rewrite in place and writes the whole file out at its close.
+  if (regular && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw Failure{openFailure(error, true)};
+  }
+  if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return OpenedFile{fd, identity, regular, 0};
+}
+
+}  // namespace varnok

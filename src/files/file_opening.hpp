@@ -1,0 +1,36 @@
+// Opening a named file or device node for the program, and knowing it again:
+// the open failures become the numbers of the file table, and an output file
+// that is the input reached another way (another path, a link, other letter
+// case) is refused with 55 before anything in it is touched.
+#pragma once
+
+#include <sys/types.h>
+
+#include "files/file_names.hpp"
+
+namespace varnok {
+
+// Which file a descriptor has open, whatever name reached it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct OpenedFile {
+  int fd = -1;
+  FileIdentity identity;
+  bool regular = false;
+  off_t size = 0;  // of a regular file, at the open
+};
+
+// A path or a device node to read (not KYBD: or SCRN:). A regular file is
+// announced for sequential reading.
+OpenedFile openForInput(const NameMeaning& meaning);
+
+// A path or a device node to write, created when missing, refused with 55 when
+// it is the file `input` (when given). A regular file with something in it is
+// emptied, after that check.
+OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input);
+
+}  // namespace varnok

@@ -1,0 +1,126 @@
+#include "files/output_buffer.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+#include "base/failure.hpp"
+#include "files/background_task.hpp"
+#include "files/errno_failures.hpp"
+
+namespace varnok {
+
+namespace {
+
+// Writes all of it, finishing short writes and retrying EINTR. Gives 0 when
+// everything was written, the errno of the failure, or -1 when the system
+// wrote nothing and gave no reason.
+int writeAll(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = ::write(fd, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    return written == 0 ? -1 : errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+OutputBuffer::OutputBuffer() = default;
+
+OutputBuffer::~OutputBuffer() {
+  stop();
+}
+
+void OutputBuffer::startFile(int fd, bool regular) {
+  fd_ = fd;
+  regular_ = regular;
+  screen_ = nullptr;
+  committed_ = 0;
+  out_.reset(new char[kSize]);
+  used_ = 0;
+}
+
+void OutputBuffer::startScreen(ConsoleDevice& screen) {
+  fd_ = -1;
+  regular_ = false;
+  screen_ = &screen;
+  out_.reset(new char[kSize]);
+  used_ = 0;
+}
+
+void OutputBuffer::stop() {
+  writer_.reset();  // waits for the buffer in flight
+  out_.reset();
+  spare_.reset();
+  used_ = 0;
+  inFlight_ = 0;
+  screen_ = nullptr;
+  fd_ = -1;
+}
+
+void OutputBuffer::flush() {
+  if (used_ == 0) return;
+  if (screen_ != nullptr) {
+    std::string_view pending(out_.get(), used_);
+    used_ = 0;
+    while (!pending.empty()) {
+      const std::size_t end = pending.find("\r\n");
+      screen_->showRecord(pending.substr(0, end));
+      pending.remove_prefix(end + 2);
+    }
+    return;
+  }
+  collectWriter();
+  if (!writer_) {
+    writer_ = std::make_unique<BackgroundTask>();
+    spare_.reset(new char[kSize]);
+  }
+  const char* bytes = out_.get();
+  const std::size_t count = used_;
+  const int fd = fd_;
+  writer_->start([this, fd, bytes, count] { writeResult_ = writeAll(fd, bytes, count); });
+  inFlight_ = used_;
+  std::swap(out_, spare_);
+  used_ = 0;
+}
+
+void OutputBuffer::collectWriter() {
+  if (!writer_ || !writer_->busy()) return;
+  writer_->wait();
+  const int error = writeResult_;
+  const std::size_t written = inFlight_;
+  inFlight_ = 0;
+  if (error != 0) failWrite(error);
+  committed_ += static_cast<off_t>(written);
+}
+
+void OutputBuffer::finish() {
+  if (screen_ != nullptr) {
+    flush();
+    return;
+  }
+  collectWriter();
+  if (used_ == 0) return;
+  if (const int error = writeAll(fd_, out_.get(), used_)) failWrite(error);
+  committed_ += static_cast<off_t>(used_);
+  used_ = 0;
+}
+
+void OutputBuffer::failWrite(int error) {
+  const std::int16_t number = error < 0 ? failures::kDiskFull : transferFailure(error);
+  // Dropped, so that the close does not raise the same failure again; and cut
+  // back, so that the file holds whole records only.
+  used_ = 0;
+  if (regular_ && ::ftruncate(fd_, committed_) == 0) ::lseek(fd_, committed_, SEEK_SET);
+  throw Failure{number};
+}
+
+}  // namespace varnok

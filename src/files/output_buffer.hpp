@@ -1,0 +1,86 @@
+// The output of a file being written: whole records gathered in a buffer of
+// 256 KiB; a full buffer goes to a writer thread while the next one fills. A
+// failed write is reported once: its bytes are dropped and the file is cut back
+// to the last whole record, so the close that follows neither raises it again
+// nor leaves half a record. The screen (SCRN:) takes the records one by one
+// instead.
+//
+// Threads: the buffer handed over and `writeResult_` belong to the writer from
+// flush() until collectWriter() has waited for it; everything else is the
+// main thread's. The descriptor belongs to the owner, who must stop() this
+// before closing it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "base/control_bytes.hpp"
+#include "files/console_device.hpp"
+
+namespace varnok {
+
+class BackgroundTask;
+
+class OutputBuffer {
+ public:
+  OutputBuffer();
+  ~OutputBuffer();
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  // Starts writing to `fd`; a `regular` file can be cut back after a failure.
+  void startFile(int fd, bool regular);
+  void startScreen(ConsoleDevice& screen);
+  // Writes out everything still buffered and waits for it; raises the failure.
+  void finish();
+  // Stops the writer thread and drops the buffers; harmless when not started.
+  void stop();
+
+  // The free part of the buffer, for a caller that writes whole records (each
+  // ended by 13 and 10) into it and then says how many bytes it wrote. Empty
+  // for the screen, which is given record by record.
+  std::size_t room() const { return screen_ == nullptr && out_ ? kSize - used_ : 0; }
+  char* space() { return out_.get() + used_; }
+  void wrote(std::size_t count) { used_ += count; }
+
+  // The bytes of `left` then `right`, then 13 and 10.
+  void writeRecord(std::string_view left, std::string_view right) {
+    const std::size_t needed = left.size() + right.size() + 2;
+    if (used_ + needed > kSize) flush();
+    char* at = out_.get() + used_;
+    at = copyBytes(at, left);
+    at = copyBytes(at, right);
+    at[0] = static_cast<char>(bytes::kCarriageReturn);
+    at[1] = static_cast<char>(bytes::kLineFeed);
+    used_ += needed;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 256 * 1024;
+  static char* copyBytes(char* to, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+    return to + bytes.size();
+  }
+  // Hands the full buffer to the writer thread and goes on with the other one;
+  // a failure of the buffer handed over before is raised here.
+  void flush();
+  void collectWriter();
+  [[noreturn]] void failWrite(int error);
+
+  int fd_ = -1;
+  bool regular_ = false;
+  ConsoleDevice* screen_ = nullptr;  // set when writing to the screen
+  std::unique_ptr<char[]> out_;
+  std::size_t used_ = 0;
+  std::unique_ptr<char[]> spare_;  // the buffer the writer has, or the next one
+  std::size_t inFlight_ = 0;
+  std::unique_ptr<BackgroundTask> writer_;
+  int writeResult_ = 0;  // of the buffer in flight, once the writer is waited for
+  off_t committed_ = 0;  // bytes of whole records known to be in the file
+};
+
+}  // namespace varnok
