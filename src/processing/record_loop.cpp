@@ -1,10 +1,13 @@
 #include "base/failure.hpp"
+#include "processing/live_counters.hpp"
 #include "processing/processing.hpp"
 #include "processing/record_batch.hpp"
 
 namespace varnok {
 
 void runRecordLoop(RunState& state, TextConsole& console, RunServices& services) {
+  LiveCounters counters(state);
+  std::string outRecord;  // built only for the viewer; the writer takes the pieces
   Stage stage = Stage::readRecord;
   try {
     for (;;) {
@@ -15,28 +18,25 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
       if (batch.records != 0) {
         state.inputFile.skipInput(batch.consumed);
         state.outputFile.wroteIntoSpace(batch.produced);
-        state.inRecord = batch.lastRecord;
-        state.recordLength = static_cast<std::int16_t>(batch.lastRecord.size());
-        countRecordsThrough(state, console, batch.records);
+        counters.countThrough(console, batch.records);
         console.poll(batch.records);
         continue;
       }
       console.poll();
       stage = Stage::readRecord;
       if (state.inputFile.atEnd()) return;
-      state.inRecord = state.inputFile.readRecord();
-      countRecordIn(state, console);
-      state.recordLength = static_cast<std::int16_t>(state.inRecord.size());
-      const StrippedRecord pieces = stripColumns(state.inRecord, state.columns);
+      const std::string_view inRecord = state.inputFile.readRecord();
+      counters.countIn(console);
+      const StrippedRecord pieces = stripColumns(inRecord, state.columns);
       if (pieces.cut && state.viewEnabled) {
         stage = Stage::cutRecord;
-        state.outRecord.assign(pieces.left);
-        state.outRecord.append(pieces.right);
-        viewRecord(state, console, services);
+        outRecord.assign(pieces.left);
+        outRecord.append(pieces.right);
+        viewRecord(inRecord, outRecord, state, console, services);
       }
       stage = Stage::writeRecord;
       state.outputFile.writeRecord(pieces.left, pieces.right);
-      countRecordOut(state, console);
+      counters.countOut(console);
     }
   } catch (Failure& failure) {
     if (failure.stage == Stage::none) failure.stage = stage;

@@ -10,13 +10,14 @@ constexpr std::string_view kFiftyBlanks = "                                     
 static_assert(kViewQuestion.size() == 30 && kFiftyBlanks.size() == 50);
 }  // namespace
 
-void viewRecord(RunState& state, TextConsole& console, RunServices& services) {
+void viewRecord(std::string_view inRecord, std::string_view outRecord, RunState& state,
+                TextConsole& console, RunServices& services) {
   atStage(Stage::cutRecord, [&] {
     services.clearWorkArea();
     console.placeCursor(17, 1);
-    console.writeText(state.inRecord);
+    console.writeText(inRecord);
     console.placeCursor(18, 1);
-    console.writeText(state.outRecord);
+    console.writeText(outRecord);
   });
   atStage(Stage::viewerQuestion, [&] {
     std::uint8_t answer;

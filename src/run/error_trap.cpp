@@ -1,6 +1,7 @@
 // The one error trap: a failed open sends the user back to that name's prompt;
 // any other failure is reported on rows 23 and 24 and ends the program. A
-// failure the trap cannot take gets the last-resort report.
+// failure the trap cannot take gets the last-resort report (fatalReport), which
+// closes the files ignoring failures and returns; the caller then ends.
 #include <cstdio>
 
 #include "console/number_format.hpp"
@@ -16,7 +17,8 @@ Stage RunFlow::deliver(const Failure& failure) {
     failureState_.handling = true;
     return runErrorTrap();
   }
-  fatalReport(failure);
+  fatalReport(failure, true);
+  throw ProgramEnd{1};
 }
 
 Stage RunFlow::runErrorTrap() {
@@ -36,9 +38,10 @@ Stage RunFlow::runErrorTrap() {
     console_.placeCursor(24, 1);
     console_.writeText("Sorry about that.", true);
   } catch (const Failure& failure) {
-    fatalReport(Failure{failure.failureNumber, Stage::errorTrap});
+    fatalReport(Failure{failure.failureNumber, Stage::errorTrap}, true);
+    throw ProgramEnd{1};
   }
-  endProgram(Stage::errorTrap, 1);
+  leave(1, Stage::errorTrap);
 }
 
 void RunFlow::fatalReport(const Failure& failure, bool waitForKey) {
@@ -59,7 +62,6 @@ void RunFlow::fatalReport(const Failure& failure, bool waitForKey) {
     // Reported already; the files are closed regardless.
   }
   if (waitForKey && console_.frontEnd().isConsole()) waitForAnyKey();
-  endProgram(Stage::errorTrap, 1);
 }
 
 }  // namespace varnok

@@ -1,3 +1,19 @@
+// The ways out of a run, and the status each gives:
+//
+//   way out                                     how                     status
+//   the summary shown, Q or q at a question     endProgram -> leave     0
+//   R or r at a question                        restartRun              (a new run)
+//   Ctrl+C typed during an answer or ahead      endInterrupted          0
+//   key input at its end (headless)             endInterrupted          1
+//   a termination signal N                      endInterrupted          128 + N
+//   a failure the error trap reports            runErrorTrap -> leave   1
+//   a failure the trap cannot take              deliver                 1
+//   a failure while closing for any of these    closeForEnd             1
+//
+// Every way out closes both files once, in closeForEnd; a failure there gets
+// the fatal report, which closes again ignoring failures, and the status 1.
+// No way out calls another: each ends by throwing ProgramEnd (to runProgram)
+// or RestartRequest (to runProgram, which starts afresh).
 #include "run/run_flow.hpp"
 
 #include "dialogue/dialogue.hpp"
@@ -6,10 +22,6 @@
 namespace varnok {
 
 namespace {
-struct ProgramEnd {
-  int status;
-};
-struct RestartRequest {};
 
 constexpr std::string_view kTitle = "VARNOK  Ver. 7.0";
 constexpr std::string_view kNotice =
@@ -66,7 +78,7 @@ void RunFlow::runPhases() {
       }
       runRecordLoop(*state_, console_, *this);
       showSummary(*state_, console_, *this);
-      endProgram(Stage::programEnd, 0);
+      leave(0, Stage::programEnd);
     } catch (const Failure& failure) {
       resume = deliver(failure);
     } catch (const Interruption& interruption) {
@@ -100,15 +112,21 @@ void RunFlow::clearBlock(int topRow, int leftColumn, int bottomRow, int limitCol
   });
 }
 
-void RunFlow::endProgram(Stage fatalStage, int status) {
+void RunFlow::leave(int status, Stage closingStage) {
+  if (!closeForEnd(closingStage, true)) status = 1;
+  throw ProgramEnd{status};
+}
+
+bool RunFlow::closeForEnd(Stage closingStage, bool waitOnFatal) {
   failureState_.handling = true;
   failureState_.failureNumber = 0;
   try {
     closeAllFiles(state_->inputFile, state_->outputFile);
   } catch (const Failure& failure) {
-    fatalReport(Failure{failure.failureNumber, fatalStage});
+    fatalReport(Failure{failure.failureNumber, closingStage}, waitOnFatal);
+    return false;
   }
-  throw ProgramEnd{status};
+  return true;
 }
 
 void RunFlow::waitForAnyKey() {
@@ -125,14 +143,8 @@ void RunFlow::waitForAnyKey() {
 }
 
 void RunFlow::endInterrupted(const Interruption& interruption) {
-  failureState_.handling = true;
-  failureState_.failureNumber = 0;
   const bool bySignal = interruption.cause == Interruption::Cause::signal;
-  try {
-    closeAllFiles(state_->inputFile, state_->outputFile);
-  } catch (const Failure& failure) {
-    fatalReport(Failure{failure.failureNumber, Stage::programEnd}, !bySignal);
-  }
+  if (!closeForEnd(Stage::programEnd, !bySignal)) throw ProgramEnd{1};
   switch (interruption.cause) {
     case Interruption::Cause::breakKey:
       if (interruption.duringEntry && console_.frontEnd().isConsole()) waitForAnyKey();

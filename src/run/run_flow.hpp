@@ -25,11 +25,10 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   // Runs the program to its end and gives the exit status.
   int runProgram();
 
-  [[noreturn]] void endProgram() override { endProgram(Stage::programEnd, 0); }
+  [[noreturn]] void endProgram() override { leave(0, Stage::programEnd); }
   [[noreturn]] void restartRun(Stage questionStage) override;
   void closeAll() override;
   void clearWorkArea() override;
-  const DisplayProfile& profile() const override { return profile_; }
   ConsoleDevice* consoleDevice() override { return this; }
 
   std::uint8_t readKeyByte() override { return console_.readKey(); }
@@ -39,14 +38,21 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   void clearBlock(int topRow, int leftColumn, int bottomRow, int limitColumn);
 
  private:
+  // How a way out reaches runProgram (see the table in run_flow.cpp).
+  struct ProgramEnd {
+    int status;
+  };
+  struct RestartRequest {};
+
   void startProgram();
   void titleBlock();
   void runPhases();
   Stage deliver(const Failure& failure);
   Stage runErrorTrap();
-  [[noreturn]] void fatalReport(const Failure& failure, bool waitForKey = true);
-  [[noreturn]] void endProgram(Stage fatalStage, int status);
+  [[noreturn]] void leave(int status, Stage closingStage);
   [[noreturn]] void endInterrupted(const Interruption& interruption);
+  bool closeForEnd(Stage closingStage, bool waitOnFatal);
+  void fatalReport(const Failure& failure, bool waitForKey);
   void waitForAnyKey();
 
   TextConsole& console_;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/stages.hpp"
-#include "console/number_format.hpp"
 #include "console/text_console.hpp"
 #include "files/sequential_file.hpp"
 
@@ -44,20 +43,9 @@ struct RunState {
   std::string answer;
   SequentialFile inputFile;
   SequentialFile outputFile;
-  std::string_view inRecord;  // the record as read; a view into the input buffer
-  std::int16_t recordLength = 0;
-  std::string outRecord;  // built only for the viewer; the writer takes the pieces
   double recordsIn = 0.0;
   double recordsOut = 0.0;
   double recordsDropped = 0.0;
-  // The counters' texts, kept in step with recordsIn and recordsOut.
-  GroupedCount recordsInText;
-  GroupedCount recordsOutText;
-  // The console's change count after the last counter was drawn, and whether
-  // each counter's whole text still stands on the screen since then.
-  std::uint64_t countersDrawnAt = 0;
-  bool recordsInShown = false;
-  bool recordsOutShown = false;
 };
 
 // What run control does for the phases. endProgram and restartRun do their
@@ -70,7 +58,6 @@ class RunServices {
   [[noreturn]] virtual void restartRun(Stage questionStage) = 0;
   virtual void closeAll() = 0;
   virtual void clearWorkArea() = 0;
-  virtual const DisplayProfile& profile() const = 0;
   // The devices KYBD: and SCRN: reach the console through this.
   virtual ConsoleDevice* consoleDevice() = 0;
 };

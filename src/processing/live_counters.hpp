@@ -1,0 +1,69 @@
+// The live counters on rows 5 and 6 from column 48: the records read and
+// written, drawn for every record. They keep the counts in the run state (the
+// summary reads them there) and their own texts. While nothing else has
+// touched the screen since a counter was last drawn, only the digits that
+// changed are written: the cells, their colours and the cursor end as a full
+// redraw leaves them. Inline: they run twice for every record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/number_format.hpp"
+#include "console/text_console.hpp"
+#include "state/run_state.hpp"
+
+namespace varnok {
+
+class LiveCounters {
+ public:
+  explicit LiveCounters(RunState& state)
+      : state_(state), inText_(state.recordsIn), outText_(state.recordsOut) {}
+
+  void countIn(TextConsole& console) {
+    state_.recordsIn += 1.0;
+    draw(console, kInRow, inText_, inText_.increment(), inShown_);
+  }
+  void countOut(TextConsole& console) {
+    state_.recordsOut += 1.0;
+    draw(console, kOutRow, outText_, outText_.increment(), outShown_);
+  }
+  // Both after `records` records went through at once.
+  void countThrough(TextConsole& console, std::size_t records) {
+    const auto count = static_cast<double>(records);
+    state_.recordsIn += count;
+    state_.recordsOut += count;
+    inText_.advance(count);
+    outText_.advance(count);
+    draw(console, kInRow, inText_, 0, inShown_);
+    draw(console, kOutRow, outText_, 0, outShown_);
+  }
+
+ private:
+  static constexpr int kInRow = 5;
+  static constexpr int kOutRow = 6;
+  static constexpr int kColumn = 48;
+
+  void draw(TextConsole& console, int row, const GroupedCount& count, std::size_t firstChanged,
+            bool& shown) {
+    if (console.screen().changeCount() != drawnAt_) {
+      inShown_ = false;
+      outShown_ = false;
+    }
+    const std::size_t from = shown ? firstChanged : 0;
+    console.writePlainAt(row, kColumn + static_cast<int>(from), count.text().substr(from));
+    shown = true;
+    drawnAt_ = console.screen().changeCount();
+  }
+
+  RunState& state_;
+  GroupedCount inText_;  // kept in step with state_.recordsIn
+  GroupedCount outText_;
+  // The screen's change count after the last counter was drawn, and whether
+  // each counter's whole text still stands on the screen since then.
+  std::uint64_t drawnAt_ = 0;
+  bool inShown_ = false;
+  bool outShown_ = false;
+};
+
+}  // namespace varnok
