@@ -1,6 +1,7 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run   installs what the build needs, builds build/varnok and starts it
 #   make test  installs what the build needs and runs every test in sanitizer builds
+#   make check the unit and flow tests only, in a minute or so
 BUILD := build
 TEST_BUILD := build-test
 JOBS := $(shell nproc 2>/dev/null || echo 2)
@@ -10,7 +11,7 @@ PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-term libgtest-dev l
 PREFIX ?= /usr/local
 PACKAGE_BUILD := build-package
 
-.PHONY: run test build deps clean install package
+.PHONY: run test check test-build build deps clean install package
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -30,13 +31,20 @@ build: deps
 run: build
 	./$(BUILD)/varnok
 
-test: build
+test-build: build
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=ON \
-	  -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok >/dev/null
+	  -DVARNOK_WERROR=ON -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+test: test-build
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 	tests/fuzz/run 30
 	tests/threads/run
+
+# The quick tests only: the rules and classes (unit) and whole runs in process
+# or headless (flow).
+check: test-build
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|flow'
 
 # Installs build/varnok and its manual page under PREFIX (DESTDIR honoured).
 install: build

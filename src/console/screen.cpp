@@ -47,15 +47,17 @@ void Screen::writeText(std::string_view text, bool withLineEnd) {
     // Within the row: the common case (counters, prompts), cell by cell without
     // the wrap test, as long as no byte acts.
     Cell* cell = &cells_[index(row_, column_)];
-    int written = 0;
-    while (written < length && !acts(static_cast<std::uint8_t>(text[written]))) {
+    std::size_t written = 0;
+    const auto count = static_cast<std::size_t>(length);
+    while (written < count && !acts(static_cast<std::uint8_t>(text[written]))) {
       cell[written] = Cell{static_cast<std::uint8_t>(text[written]), colours_};
       ++written;
     }
-    column_ += written;
-    text.remove_prefix(static_cast<std::size_t>(written));
+    column_ += static_cast<int>(written);
+    text.remove_prefix(written);
   }
-  for (unsigned char byte : text) {
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
     if (acts(byte)) {
       act(byte);
     } else {
@@ -67,7 +69,7 @@ void Screen::writeText(std::string_view text, bool withLineEnd) {
 
 void Screen::writeEntryText(std::string_view text) {
   ++changes_;
-  for (unsigned char byte : text) show(byte);
+  for (const char c : text) show(static_cast<std::uint8_t>(c));
 }
 
 void Screen::writeLineEnd() {

@@ -109,7 +109,9 @@ class Screen {
   }
 
  private:
-  static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  static std::size_t index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
   void show(std::uint8_t byte);
   void act(std::uint8_t byte);
   void lineEnd();

@@ -70,8 +70,8 @@ NameMeaning interpretName(std::string_view typed) {
 
   const bool drive = typed.size() >= 2 && isLetter(typed[0]) && typed[1] == ':';
   std::string_view rest = drive ? typed.substr(2) : typed;
-  for (unsigned char c : rest) {
-    if (forbidden(c)) throw Failure{failures::kBadFileName};
+  for (const char c : rest) {
+    if (forbidden(static_cast<unsigned char>(c))) throw Failure{failures::kBadFileName};
   }
   // No drive letters here: a name that asks for one names a drive that does not exist.
   if (drive) throw Failure{failures::kDeviceUnavailable};

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, 6, 11, 6, 10, 'b'},
         WriteCase{"OtherControlBytesShow", 5, 1, std::string("\x01\x1b\x00", 3), false, 5, 4, 5, 2,
                   '\x1b'}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Screen, LineEndOnRow24ScrollsTextAreaAndKeepsRow25) {
   Screen console;

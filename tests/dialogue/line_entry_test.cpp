@@ -28,7 +28,7 @@ struct EditCase {
 
 std::vector<Key> typed(std::string_view text) {
   std::vector<Key> keys;
-  for (unsigned char c : text) keys.push_back(Key::character(c));
+  for (const char c : text) keys.push_back(Key::character(static_cast<std::uint8_t>(c)));
   return keys;
 }
 
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ab"},
         EditCase{"ControlCharactersAreTyped", typed("\x01\x04\x0f\x10\x11\x13\x16\x1a"),
                  "\x01\x04\x0f\x10\x11\x13\x16\x1a"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(EditLine, BeepingKeysBeepAndIgnoredKeysDoNot) {
   Entry entry;

@@ -11,7 +11,9 @@
 #include <random>
 #include <string>
 
-#include "support/programs.hpp"
+#include "support/headless_run.hpp"
+#include "support/reference_rules.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
 namespace {
@@ -20,28 +22,13 @@ namespace fs = std::filesystem;
 
 using varnok::testing::slurp;
 
-struct Outcome {
-  int status;
-  std::string screen;
-};
-
-// Runs the binary in `dir` with `keys` on standard input.
-Outcome runHeadless(const fs::path& dir, const std::string& keys) {
-  const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
-  std::ofstream(dir / "keys", std::ios::binary) << keys;
-  const std::string command = "cd '" + dir.string() + "' && '" + binary + "' < keys > screen";
-  const int status = std::system(command.c_str());
-  return Outcome{WEXITSTATUS(status), slurp(dir / "screen")};
-}
+using Outcome = varnok::testing::HeadlessRun;
+using varnok::testing::runHeadless;
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/varnok-e2e-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  varnok::testing::TemporaryFolder folder_{"e2e"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(HeadlessTest, PipedRunPrintsTheFinalScreen) {
@@ -108,7 +95,7 @@ std::string plainRecord(std::mt19937& random) {
   return record;
 }
 
-// The whole program against an independent statement of the rule, on generated
+// The whole program against the tests' own statement of the rule, on generated
 // files: every record at least endColumn long loses exactly that range, every
 // shorter one is unchanged, and there are as many records out as in.
 TEST_F(HeadlessTest, AgreesWithAnOracleOnGeneratedFiles) {
@@ -121,15 +108,7 @@ TEST_F(HeadlessTest, AgreesWithAnOracleOnGeneratedFiles) {
     for (int i = 0; i < count; ++i) {
       std::string record = plainRecord(random);
       input += record + "\r\n";
-      std::string kept;
-      if (static_cast<int>(record.size()) < end) {
-        kept = record;
-      } else {
-        for (int column = 1; column <= static_cast<int>(record.size()); ++column) {
-          if (column < begin || column > end) kept += record[static_cast<std::size_t>(column - 1)];
-        }
-      }
-      expected += kept + "\r\n";
+      expected += varnok::testing::referenceCut(record, begin, end) + "\r\n";
     }
     std::ofstream(dir_ / "in.bin", std::ios::binary) << input;
     const Outcome outcome = runHeadless(
@@ -157,7 +136,7 @@ TEST_F(HeadlessTest, AgreesWithAnOracleAcrossManyBuffers) {
     std::string written = record;
     if (count % 97 == 0) written.insert(written.size() / 2, 1, '\0');  // dropped
     input += written + (count % 89 == 0 ? "\r" : "\r\n");
-    expected += (record.size() < 30 ? record : record.substr(0, 9) + record.substr(30)) + "\r\n";
+    expected += varnok::testing::referenceCut(record, 10, 30) + "\r\n";
     ++count;
   }
   std::ofstream(dir_ / "big.bin", std::ios::binary) << input;

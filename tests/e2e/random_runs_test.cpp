@@ -14,7 +14,8 @@
 #include <random>
 #include <string>
 
-#include "support/programs.hpp"
+#include "support/headless_run.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
 namespace {
@@ -61,29 +62,26 @@ std::string randomKeys(std::mt19937& random) {
 }
 
 TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
-  char pattern[] = "/tmp/varnok-random-XXXXXX";
-  const fs::path dir = ::mkdtemp(pattern);
+  const varnok::testing::TemporaryFolder folder("random");
+  const fs::path& dir = folder.path();
   std::string input;
   for (int i = 0; i < 300; ++i)
-    input += std::string(static_cast<std::size_t>(i % 90), 'a' + i % 26) + "\r\n";
+    input +=
+        std::string(static_cast<std::size_t>(i % 90), static_cast<char>('a' + i % 26)) + "\r\n";
   std::ofstream(dir / "in.txt", std::ios::binary) << input;
   fs::create_symlink("in.txt", dir / "link.txt");
   fs::create_directory(dir / "sub");
-  const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
   std::mt19937 random(424242);
   const int runs =
       std::getenv("VARNOK_RANDOM_RUNS") ? std::atoi(std::getenv("VARNOK_RANDOM_RUNS")) : 2000;
   for (int run = 0; run < runs; ++run) {
     const std::string keys = randomKeys(random);
-    std::ofstream(dir / "keys", std::ios::binary) << keys;
-    const std::string command = "cd '" + dir.string() +
-                                "' && ASAN_OPTIONS=detect_leaks=0 timeout -s KILL 20 '" + binary +
-                                "' < keys > screen 2> errors";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << "run " << run;
-    const int code = WEXITSTATUS(status);
+    const varnok::testing::HeadlessRun outcome =
+        varnok::testing::runHeadless(dir, keys, {"ASAN_OPTIONS=detect_leaks=0", 20});
+    ASSERT_TRUE(outcome.exited) << "run " << run;
+    const int code = outcome.status;
     ASSERT_TRUE(code == 0 || code == 1) << "run " << run << " ended with " << code << "\n"
-                                        << slurp(dir / "errors") << "\nkeys: " << keys;
+                                        << outcome.errors << "\nkeys: " << keys;
     ASSERT_EQ(slurp(dir / "in.txt"), input) << "run " << run << " keys: " << keys;
     ASSERT_TRUE(fs::is_directory(dir / "sub")) << "run " << run;
     // What a run wrote goes, so that no later run can read it.
@@ -93,7 +91,6 @@ TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
     }
     for (const auto& entry : fs::directory_iterator(dir / "sub")) fs::remove_all(entry.path());
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

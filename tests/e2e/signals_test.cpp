@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "support/programs.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
 namespace {
@@ -105,12 +106,8 @@ class Program {
 
 class SignalsTest : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/varnok-signal-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  varnok::testing::TemporaryFolder folder_{"signal"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_P(SignalsTest, DuringTheRecordLoopTheRecordsReadSoFarAreWritten) {
@@ -174,14 +171,14 @@ TEST_P(SignalsTest, AnInputThatNeverEndsARecordStillStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalsTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const auto& info) {
-                           return std::string(strsignal(info.param)).substr(0, 4) +
-                                  std::to_string(info.param);
+                         [](const auto& testCase) {
+                           return std::string(strsignal(testCase.param)).substr(0, 4) +
+                                  std::to_string(testCase.param);
                          });
 
 TEST(Sigpipe, AClosedPipeIsAFailureNotASilentDeath) {
-  char pattern[] = "/tmp/varnok-pipe-XXXXXX";
-  const fs::path dir = ::mkdtemp(pattern);
+  const varnok::testing::TemporaryFolder folder("pipe");
+  const fs::path& dir = folder.path();
   std::string records;
   for (int i = 0; i < 100000; ++i) records += "a record of some length\r\n";
   std::ofstream(dir / "in.txt", std::ios::binary) << records;
@@ -206,7 +203,6 @@ TEST(Sigpipe, AClosedPipeIsAFailureNotASilentDeath) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(slurp(dir / "screen").find("Error  57  occurred at line  3800"), std::string::npos)
       << slurp(dir / "screen");
-  fs::remove_all(dir);
 }
 
 }  // namespace

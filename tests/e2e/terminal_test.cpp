@@ -17,6 +17,7 @@
 
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/terminfo_keys.hpp"
 #include "support/text_files.hpp"
 
@@ -33,18 +34,7 @@ std::string keyEcho() {
 
 using varnok::testing::terminfoKey;
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/varnok-pty-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = varnok::testing::TemporaryFolder;
 
 struct ColourExpectation {
   int foreground, background;
@@ -65,38 +55,54 @@ void expectCell(const PtyTerminal& terminal, int column, ColourExpectation want,
   EXPECT_EQ(cell.reverse, want.reverse) << term << " column " << column;
 }
 
-TEST(FrontEnd, ColourPairsOnAManyColourTerminal) {
+// key_echo writes "ab" in five colour pairs, at columns 1, 5, 9, 13 and 17:
+// 15 on 0, 7 on 0, 0 on 7, 10 on 0 and 0 on 2.
+struct ColourCase {
+  const char* term;
+  ColourExpectation cells[5];
+  friend void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.term; }
+};
+
+class ColourPairsTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(ColourPairsTest, ShowAsTheTerminalCan) {
+  const ColourCase& c = GetParam();
   TempDir dir;
-  PtyTerminal terminal(keyEcho(), "xterm-256color", dir.path());
+  PtyTerminal terminal(keyEcho(), c.term, dir.path());
   ASSERT_TRUE(terminal.settle());
-  expectCell(terminal, 1, {15, 0, false, false}, "xterm-256color");
-  expectCell(terminal, 5, {7, 0, false, false}, "xterm-256color");
-  expectCell(terminal, 9, {0, 7, false, false}, "xterm-256color");
-  expectCell(terminal, 13, {10, 0, false, false}, "xterm-256color");
-  expectCell(terminal, 17, {0, 2, false, false}, "xterm-256color");
+  for (int i = 0; i < 5; ++i) expectCell(terminal, 1 + 4 * i, c.cells[i], c.term);
 }
 
-TEST(FrontEnd, ColourPairsOnAnEightColourTerminal) {
-  TempDir dir;
-  PtyTerminal terminal(keyEcho(), "xterm", dir.path());
-  ASSERT_TRUE(terminal.settle());
-  expectCell(terminal, 1, {7, 0, true, false}, "xterm");
-  expectCell(terminal, 5, {7, 0, false, false}, "xterm");
-  expectCell(terminal, 9, {0, 7, false, false}, "xterm");
-  expectCell(terminal, 13, {2, 0, true, false}, "xterm");
-  expectCell(terminal, 17, {0, 2, false, false}, "xterm");
-}
-
-TEST(FrontEnd, PairsWithoutColoursAreReverseAndBold) {
-  TempDir dir;
-  PtyTerminal terminal(keyEcho(), "vt100", dir.path());
-  ASSERT_TRUE(terminal.settle());
-  expectCell(terminal, 1, {-1, -1, true, false}, "vt100");
-  expectCell(terminal, 5, {-1, -1, false, false}, "vt100");
-  expectCell(terminal, 9, {-1, -1, false, true}, "vt100");
-  expectCell(terminal, 13, {-1, -1, false, false}, "vt100");
-  expectCell(terminal, 17, {-1, -1, false, true}, "vt100");
-}
+INSTANTIATE_TEST_SUITE_P(FrontEnd, ColourPairsTest,
+                         ::testing::Values(
+                             // 256 colours: the PC colours as they are.
+                             ColourCase{"xterm-256color",
+                                        {{15, 0, false, false},
+                                         {7, 0, false, false},
+                                         {0, 7, false, false},
+                                         {10, 0, false, false},
+                                         {0, 2, false, false}}},
+                             // 8 colours: bright is bold.
+                             ColourCase{"xterm",
+                                        {{7, 0, true, false},
+                                         {7, 0, false, false},
+                                         {0, 7, false, false},
+                                         {2, 0, true, false},
+                                         {0, 2, false, false}}},
+                             // No colours: highlights in reverse video, 15 bold.
+                             ColourCase{"vt100",
+                                        {{-1, -1, true, false},
+                                         {-1, -1, false, false},
+                                         {-1, -1, false, true},
+                                         {-1, -1, false, false},
+                                         {-1, -1, false, true}}}),
+                         [](const auto& testCase) {
+                           std::string name = testCase.param.term;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 TEST(FrontEnd, GlyphsOfCodePage437) {
   TempDir dir;
@@ -138,8 +144,8 @@ TEST_P(KeysTest, NamedKeysArriveAsTheirKeys) {
 INSTANTIATE_TEST_SUITE_P(Terminals, KeysTest,
                          ::testing::Values("xterm-256color", "xterm", "tmux-256color",
                                            "screen-256color", "linux"),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const auto& testCase) {
+                           std::string name = testCase.param;
                            for (char& c : name) {
                              if (c == '-') c = '_';
                            }
@@ -223,7 +229,9 @@ TEST_P(RestoreTest, TerminalModesAreRestoredAndThePictureIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, RestoreTest,
                          ::testing::Values(0, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV),
-                         [](const auto& info) { return "Signal" + std::to_string(info.param); });
+                         [](const auto& testCase) {
+                           return "Signal" + std::to_string(testCase.param);
+                         });
 
 // The program itself, stopped by a signal while its record loop waits on a
 // fifo: the terminal modes come back, the output holds the records read.
@@ -276,6 +284,8 @@ TEST_P(LoopSignalTest, TerminalRestoredAndRecordsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, LoopSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& info) { return "Signal" + std::to_string(info.param); });
+                         [](const auto& testCase) {
+                           return "Signal" + std::to_string(testCase.param);
+                         });
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
 namespace {
@@ -27,11 +28,8 @@ std::string binary() {
 class VarnokTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/varnok-run-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\nxyz0123456789\r\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Types text and waits for the screen to settle.
   void type(PtyTerminal& terminal, const std::string& text) {
@@ -43,7 +41,8 @@ class VarnokTerminalTest : public ::testing::Test {
     ASSERT_TRUE(terminal.settle());
   }
 
-  fs::path dir_;
+  varnok::testing::TemporaryFolder folder_{"pty"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadless) {

@@ -10,6 +10,7 @@
 
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
 namespace {
@@ -25,13 +26,10 @@ using varnok::testing::slurp;
 class ViewerTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/varnok-view-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
     std::ofstream(dir_ / "in.txt", std::ios::binary) << std::string(80, 'a') << "\r\nshort\r\n"
                                                      << std::string(700, 'b') << "\r\n"
                                                      << std::string(90, 'c') << "\r\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::unique_ptr<PtyTerminal> start(const std::string& term, int begin, int end) {
     auto terminal = std::make_unique<PtyTerminal>(
@@ -42,7 +40,8 @@ class ViewerTerminalTest : public ::testing::Test {
     EXPECT_TRUE(terminal->settle());
     return terminal;
   }
-  fs::path dir_;
+  varnok::testing::TemporaryFolder folder_{"pty"};
+  const fs::path& dir_ = folder_.path();
 };
 
 struct RulerCase {
@@ -76,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, RulerColoursTest,
                                             ::testing::Values(RulerCase{1, 5}, RulerCase{10, 20},
                                                               RulerCase{30, 30}, RulerCase{40, 75},
                                                               RulerCase{70, 78})),
-                         [](const auto& info) {
-                           const RulerCase& range = std::get<1>(info.param);
-                           return std::string(std::get<0>(info.param) == "vt100" ? "NoColours"
-                                                                                 : "Colours") +
+                         [](const auto& testCase) {
+                           const RulerCase& range = std::get<1>(testCase.param);
+                           return std::string(std::get<0>(testCase.param) == "vt100" ? "NoColours"
+                                                                                     : "Colours") +
                                   std::to_string(range.begin) + "to" + std::to_string(range.end);
                          });
 

@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 
-#include "support/programs.hpp"
+#include "support/headless_run.hpp"
+#include "support/reference_rules.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
 namespace {
@@ -33,37 +36,33 @@ struct Outcome {
 class FaultInjectionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/varnok-fault-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+    folder_ = std::make_unique<varnok::testing::TemporaryFolder>("fault");
+    dir_ = folder_->path();
     // 1.5 MB in 20000 records: several buffers' worth, both ways.
     for (int i = 0; i < 20000; ++i) {
       std::string record(static_cast<std::size_t>(40 + i % 70), static_cast<char>('a' + i % 26));
       record += std::to_string(i);
       input_ += record + "\r\n";
-      const std::string cut =
-          record.size() >= 20 ? record.substr(0, 9) + record.substr(20) : record;
-      expected_ += cut + "\r\n";
+      expected_ += varnok::testing::referenceCut(record, 10, 20) + "\r\n";
       boundaries_.insert(expected_.size());
     }
     boundaries_.insert(0);
     std::ofstream(dir_ / "in.txt", std::ios::binary) << input_;
   }
-  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static void TearDownTestSuite() { folder_.reset(); }
 
   // One headless run with the fault set up; keys answer the whole dialogue.
   static Outcome run(const std::string& call, long n, const std::string& error,
                      const std::string& keys = "in.txt\rout.txt\r10\r20\rn\r\r") {
-    const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
-    const std::string shim = (fs::path(binary).parent_path() / "fault_shim.so").string();
+    const std::string shim =
+        (fs::path(varnok::testing::varnokBinary()).parent_path() / "fault_shim.so").string();
     fs::remove(dir_ / "out.txt");
-    std::ofstream(dir_ / "keys", std::ios::binary) << keys;
-    const std::string command =
-        "cd '" + dir_.string() + "' && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " +
-        "LD_PRELOAD='" + shim + "' FAULT_CALL=" + call + " FAULT_N=" + std::to_string(n) +
-        " FAULT_ERRNO=" + error + " FAULT_COUNT_FILE=count '" + binary + "' < keys > screen";
-    const int status = std::system(command.c_str());
-    return Outcome{WEXITSTATUS(status), slurp(dir_ / "screen"),
-                   std::atol(slurp(dir_ / "count").c_str())};
+    const varnok::testing::HeadlessRun outcome = varnok::testing::runHeadless(
+        dir_, keys,
+        {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD='" + shim +
+         "' FAULT_CALL=" + call + " FAULT_N=" + std::to_string(n) + " FAULT_ERRNO=" + error +
+         " FAULT_COUNT_FILE=count"});
+    return Outcome{outcome.status, outcome.screen, std::atol(slurp(dir_ / "count").c_str())};
   }
 
   void expectWholeRecords(const std::string& context) {
@@ -97,6 +96,7 @@ class FaultInjectionTest : public ::testing::Test {
     }
   }
 
+  static inline std::unique_ptr<varnok::testing::TemporaryFolder> folder_;
   static inline fs::path dir_;
   static inline std::string input_;
   static inline std::string expected_;

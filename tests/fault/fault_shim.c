@@ -22,7 +22,7 @@
 
 static const char* kind;
 static long target;
-static int failure;  /* an errno; -1 short write; -2 EINTR once */
+static int failure; /* an errno; -1 short write; -2 EINTR once */
 static long seen;
 
 static void finish(void) {
@@ -65,23 +65,37 @@ typedef int (*CloseCall)(int);
 typedef int (*OpenCall)(const char*, int, ...);
 
 /* The next definition of a call, past this shim. */
-static void* next(const char* name) { return dlsym(RTLD_NEXT, name); }
-#define REAL(name, type) \
-  static type real = NULL; \
-  if (real == NULL) { void* found = next(name); memcpy(&real, &found, sizeof real); }
+static void* next(const char* name) {
+  return dlsym(RTLD_NEXT, name);
+}
+#define REAL(name, type)                \
+  static type real = NULL;              \
+  if (real == NULL) {                   \
+    void* found = next(name);           \
+    memcpy(&real, &found, sizeof real); \
+  }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   REAL("write", WriteCall)
   if (fd >= 3 && strike("write")) {
     if (failure == -1 && count > 1) return real(fd, buffer, count / 2);
-    if (failure == -2) { errno = EINTR; return -1; }
-    if (failure > 0) { errno = failure; return -1; }
+    if (failure == -2) {
+      errno = EINTR;
+      return -1;
+    }
+    if (failure > 0) {
+      errno = failure;
+      return -1;
+    }
   }
   return real(fd, buffer, count);
 }
 
 static ssize_t readFault(void) {
-  if (failure == -2) { errno = EINTR; return -1; }
+  if (failure == -2) {
+    errno = EINTR;
+    return -1;
+  }
   errno = failure > 0 ? failure : EIO;
   return -1;
 }
@@ -106,7 +120,10 @@ ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
 
 void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
   REAL("mmap", MmapCall)
-  if (fd >= 3 && kind != NULL && strcmp(kind, "read") == 0) { errno = ENODEV; return MAP_FAILED; }
+  if (fd >= 3 && kind != NULL && strcmp(kind, "read") == 0) {
+    errno = ENODEV;
+    return MAP_FAILED;
+  }
   return real(address, length, protection, flags, fd, offset);
 }
 
@@ -117,7 +134,7 @@ void* mmap64(void* address, size_t length, int protection, int flags, int fd, of
 int close(int fd) {
   REAL("close", CloseCall)
   if (fd >= 3 && strike("close")) {
-    real(fd);  /* the descriptor is gone, as after a real failed close */
+    real(fd); /* the descriptor is gone, as after a real failed close */
     errno = failure > 0 ? failure : EIO;
     return -1;
   }
@@ -133,7 +150,12 @@ static int openFault(const char* path) {
 int open(const char* path, int flags, ...) {
   REAL("open", OpenCall)
   mode_t mode = 0;
-  if (flags & O_CREAT) { va_list args; va_start(args, flags); mode = va_arg(args, mode_t); va_end(args); }
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
   if (openFault(path)) return -1;
   return real(path, flags, mode);
 }
@@ -141,7 +163,12 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) {
   REAL("open64", OpenCall)
   mode_t mode = 0;
-  if (flags & O_CREAT) { va_list args; va_start(args, flags); mode = va_arg(args, mode_t); va_end(args); }
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
   if (openFault(path)) return -1;
   return real(path, flags, mode);
 }

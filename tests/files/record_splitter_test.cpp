@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ab", "cd"}},
         SplitCase{"EndMarkRightAfterCr", "ab\r\x1a\n", {"ab"}},
         SplitCase{"HighBytesAndControlBytesPass", "\x01\t\xff\x7f\r\n", {"\x01\t\xff\x7f"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(RecordSplitter, RecordOf32767BytesReadsAndOneMoreFailsWith5) {
   const std::string longest(32767, 'x');

@@ -1,5 +1,6 @@
 #include "files/sequential_file.hpp"
 #include "files/errno_failures.hpp"
+#include "support/temporary_folder.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -57,20 +58,9 @@ int failureAsNobody(const std::function<void()>& step) {
 
 class SequentialFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/varnok-files-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    ::chmod(dir_.c_str(), 0777);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::permissions(dir_, fs::perms::all);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  fs::path previous_;
+  // Open to all: some cases run as another user.
+  void SetUp() override { ::chmod(folder_.path().c_str(), 0777); }
+  varnok::testing::WorkingFolder folder_{"files"};
 };
 
 TEST_F(SequentialFileTest, CopiesRecordsWithCrLf) {

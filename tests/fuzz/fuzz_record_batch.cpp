@@ -1,5 +1,5 @@
 // The record loop's batch copy on arbitrary bytes, columns and room, against a
-// byte-by-byte statement of the rules written here: it must give exactly what
+// byte-by-byte statement of the rules the tests share: it must give exactly what
 // the loop gives record by record, and must take every usual record it can.
 #include <cstddef>
 #include <cstdint>
@@ -9,36 +9,15 @@
 
 #include "files/record_splitter.hpp"
 #include "processing/record_batch.hpp"
+#include "support/reference_rules.hpp"
 
 namespace {
 
-struct Record {
-  std::size_t end;  // just past its line end
-  std::string bytes;
-  bool usual;  // the batch may take it: no 0, 26 or other 13 in it, whole in the input
-};
-
-std::vector<Record> reference(const std::uint8_t* data, std::size_t size) {
-  std::vector<Record> records;
-  std::string record;
-  bool plain = true;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint8_t byte = data[i];
-    if (byte == 26) break;
-    if (byte == 0) {
-      plain = false;
-      continue;
-    }
-    if (byte == 13 && !(!record.empty() && record.back() == 10)) {
-      const bool usual = plain && i + 1 < size && record.size() <= varnok::kMaxRecordLength;
-      if (i + 1 < size && data[i + 1] == 10) ++i;
-      records.push_back(Record{i + 1, record, usual});
-      record.clear();
-      plain = true;
-      continue;
-    }
-    if (byte == 13) plain = false;
-    record += static_cast<char>(byte);
+// The records that end in a line end; the batch never takes the others.
+std::vector<varnok::testing::ReferenceRecord> reference(std::string_view data) {
+  std::vector<varnok::testing::ReferenceRecord> records;
+  for (const auto& record : varnok::testing::referenceRecords(data).records) {
+    if (record.lineEnd) records.push_back(record);
   }
   return records;
 }
@@ -62,17 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const varnok::CopiedRecords got =
       varnok::copyUsualRecords(input, output.data(), room, columns, stopBeforeCut);
 
-  const std::vector<Record> records = reference(bytes, count);
+  const auto records = reference(input);
   if (got.records > records.size() || got.produced > room) __builtin_trap();
   std::string expected;
   std::size_t consumed = 0;
   for (std::size_t i = 0; i < got.records; ++i) {
-    const Record& r = records[i];
+    const auto& r = records[i];
     if (!r.usual) __builtin_trap();
     const bool cut = r.bytes.size() >= static_cast<std::size_t>(end);
     if (cut && stopBeforeCut) __builtin_trap();
-    expected += cut ? r.bytes.substr(0, begin - 1) + r.bytes.substr(end) : r.bytes;
-    expected += "\r\n";
+    expected += varnok::testing::referenceCut(r.bytes, begin, end) + "\r\n";
     consumed = r.end;
   }
   if (got.consumed != consumed) __builtin_trap();
@@ -80,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (got.records != 0 && got.lastRecord != records[got.records - 1].bytes) __builtin_trap();
   // With room to spare it stops only at a record it may not take.
   if (ample && got.records < records.size()) {
-    const Record& next = records[got.records];
+    const auto& next = records[got.records];
     const bool cut = next.bytes.size() >= static_cast<std::size_t>(end);
     if (next.usual && !(cut && stopBeforeCut)) __builtin_trap();
   }

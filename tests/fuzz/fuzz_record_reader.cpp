@@ -1,5 +1,5 @@
 // The record reader on arbitrary bytes split into arbitrary read sizes, against
-// a plain byte-by-byte statement of the rules written here.
+// the byte-by-byte statement of the rules the tests share.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,39 +8,9 @@
 
 #include "base/failure.hpp"
 #include "files/record_splitter.hpp"
+#include "support/reference_rules.hpp"
 
 namespace {
-
-struct Expected {
-  std::vector<std::string> records;
-  bool tooLong = false;  // the last record would pass 32767 bytes
-};
-
-Expected reference(const std::uint8_t* data, std::size_t size) {
-  Expected out;
-  std::string record;
-  bool started = false;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint8_t byte = data[i];
-    if (byte == 26) break;
-    started = true;
-    if (byte == 0) continue;
-    if (byte == 13 && !(!record.empty() && record.back() == 10)) {
-      out.records.push_back(record);
-      record.clear();
-      started = false;
-      if (i + 1 < size && data[i + 1] == 10) ++i;
-      continue;
-    }
-    record += static_cast<char>(byte);
-    if (record.size() > varnok::kMaxRecordLength) {
-      out.tooLong = true;
-      return out;
-    }
-  }
-  if (started) out.records.push_back(record);
-  return out;
-}
 
 // Hands out the bytes in pieces whose sizes come from the input itself.
 class PieceSource : public varnok::BufferedSource {
@@ -73,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* steps = data + 1;
   const std::uint8_t* bytes = data + 1 + stepCount;
   const std::size_t byteCount = size - 1 - stepCount;
-  const Expected expected = reference(bytes, byteCount);
+  const varnok::testing::ReferenceSplit expected = varnok::testing::referenceRecords(
+      std::string_view(reinterpret_cast<const char*>(bytes), byteCount));
+  std::vector<std::string> records;
+  for (const auto& record : expected.records) records.push_back(record.bytes);
 
   PieceSource source(bytes, byteCount, steps, stepCount);
   varnok::RecordSplitter splitter(source);
@@ -84,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!expected.tooLong || failure.failureNumber != 5) __builtin_trap();
     return 0;
   }
-  if (expected.tooLong || got != expected.records) __builtin_trap();
+  if (expected.tooLong || got != records) __builtin_trap();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "processing/processing.hpp"
+#include "support/reference_rules.hpp"
 
 namespace varnok {
 namespace {
@@ -37,16 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
         StripCase{2, 3, "a\tb\x01", "a\x01", true},
         StripCase{255, 255, std::string(300, 'x'), std::string(299, 'x'), true}));
 
-// An independent statement of the rule, byte by byte.
-std::string oracle(const std::string& record, int begin, int end) {
-  if (static_cast<int>(record.size()) < end) return record;
-  std::string kept;
-  for (int column = 1; column <= static_cast<int>(record.size()); ++column) {
-    if (column < begin || column > end) kept += record[static_cast<std::size_t>(column - 1)];
-  }
-  return kept;
-}
-
 TEST(StripColumns, AgreesWithByteByByteRuleOnRandomRecords) {
   std::mt19937 random(20261223);
   for (int trial = 0; trial < 20000; ++trial) {
@@ -57,7 +48,8 @@ TEST(StripColumns, AgreesWithByteByByteRuleOnRandomRecords) {
       c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
     const StrippedRecord got = stripColumns(
         record, ColumnRange{static_cast<std::int16_t>(begin), static_cast<std::int16_t>(end)});
-    ASSERT_EQ(std::string(got.left) + std::string(got.right), oracle(record, begin, end))
+    ASSERT_EQ(std::string(got.left) + std::string(got.right),
+              testing::referenceCut(record, begin, end))
         << "begin " << begin << " end " << end << " length " << record.size();
     ASSERT_EQ(got.cut, static_cast<int>(record.size()) >= end);
   }

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "support/scripted_front_end.hpp"
+#include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
 namespace varnok {
@@ -22,15 +23,7 @@ using varnok::testing::slurp;
 class RunFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/varnok-flow-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
     std::ofstream("in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\nxyz0123456789\r\n";
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
   }
   int run(std::string_view keys, std::uint8_t equipment = 0x20, int breakAtPoll = 0) {
     frontEnd_ = std::make_unique<ScriptedFrontEnd>(equipment);
@@ -42,8 +35,7 @@ class RunFlowTest : public ::testing::Test {
   }
   std::string row(int r) const { return console_->screen().rowText(r); }
 
-  fs::path dir_;
-  fs::path previous_;
+  varnok::testing::WorkingFolder folder_{"flow"};
   std::unique_ptr<ScriptedFrontEnd> frontEnd_;
   std::unique_ptr<TextConsole> console_;
 };

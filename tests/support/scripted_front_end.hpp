@@ -16,7 +16,7 @@ class ScriptedFrontEnd : public FrontEnd {
   explicit ScriptedFrontEnd(std::uint8_t equipment = 0x20) : equipment_(equipment) {}
 
   void type(std::string_view bytes) {
-    for (unsigned char byte : bytes) keys_.push_back(Key::character(byte));
+    for (const char c : bytes) keys_.push_back(Key::character(static_cast<std::uint8_t>(c)));
   }
   void press(Key key) { keys_.push_back(key); }
 

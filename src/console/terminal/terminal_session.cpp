@@ -89,7 +89,7 @@ bool TerminalSession::start() {
     struct sigaction action {};
     action.sa_handler = restoreAfterCrash;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     ::sigaction(signalNumber, &action, nullptr);
   }
   if (isXterm()) ::putp(kMetaSendsEscapeOn);
