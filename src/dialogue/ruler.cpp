@@ -1,3 +1,4 @@
+// The column ruler on row 16, the omitted columns highlighted.
 #include "base/failure.hpp"
 #include "dialogue/dialogue.hpp"
 

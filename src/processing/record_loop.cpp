@@ -1,3 +1,5 @@
+// The read-cut-write loop: usual records in batches, everything else one by
+// one, the viewer for each cut record when viewing is on.
 #include "base/failure.hpp"
 #include "processing/live_counters.hpp"
 #include "processing/processing.hpp"

@@ -1,3 +1,4 @@
+// The three summary lines that end a run.
 #include "base/failure.hpp"
 #include "console/number_format.hpp"
 #include "processing/processing.hpp"

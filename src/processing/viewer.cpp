@@ -1,3 +1,5 @@
+// The viewer: a cut record before and after the cut, and the question whether
+// to go on viewing.
 #include "base/control_bytes.hpp"
 #include "base/failure.hpp"
 #include "processing/processing.hpp"

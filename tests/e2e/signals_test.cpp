@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "support/headless_run.hpp"
 #include "support/programs.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -192,17 +193,13 @@ TEST(Sigpipe, AClosedPipeIsAFailureNotASilentDeath) {
     (void)ignored;
     ::_exit(0);
   }
-  const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
-  const std::string command =
-      "cd '" + dir.string() +
-      "' && printf 'in.txt\\rout.fifo\\r1\\r1\\rn\\r\\r' | ASAN_OPTIONS=detect_leaks=0 '" + binary +
-      "' > screen";
-  const int status = std::system(command.c_str());
+  const varnok::testing::HeadlessRun outcome = varnok::testing::runHeadless(
+      dir, "in.txt\rout.fifo\r1\r1\rn\r\r", {"ASAN_OPTIONS=detect_leaks=0"});
   ::waitpid(reader, nullptr, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(slurp(dir / "screen").find("Error  57  occurred at line  3800"), std::string::npos)
-      << slurp(dir / "screen");
+  ASSERT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.screen.find("Error  57  occurred at line  3800"), std::string::npos)
+      << outcome.screen;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/headless_run.hpp"
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "support/temporary_folder.hpp"
@@ -66,11 +67,10 @@ TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadl
   EXPECT_EQ(terminal.waitForExit(), 0);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
 
-  const std::string command = "cd '" + dir_.string() +
-                              "' && printf 'in.txt\\rout.txt\\r3\\r5\\rn\\r\\r' | '" + binary() +
-                              "' > screen";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string headless = slurp(dir_ / "screen");
+  const varnok::testing::HeadlessRun outcome =
+      varnok::testing::runHeadless(dir_, "in.txt\rout.txt\r3\r5\rn\r\r");
+  ASSERT_EQ(outcome.status, 0);
+  std::string headless = outcome.screen;
   while (headless.size() >= 2 && headless.substr(headless.size() - 2) == "\n\n")
     headless.pop_back();
   EXPECT_NE(terminal.outputLines().find(headless), std::string::npos)

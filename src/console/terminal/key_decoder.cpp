@@ -3,8 +3,8 @@
 #include <curses.h>
 
 #include <climits>
-#include <initializer_list>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 #include "base/control_bytes.hpp"
