@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "base/failure_numbers.hpp"
 #include "base/stages.hpp"
@@ -15,7 +16,8 @@ struct Failure {
   Stage stage = Stage::none;
 };
 
-// Runs `step`; a failure passing through without a stage gets `stage`.
+// Runs `step`; a failure passing through without a stage gets `stage`. Memory
+// that cannot be had is failure 7 of that step.
 template <typename Step>
 void atStage(Stage stage, Step&& step) {
   try {
@@ -23,6 +25,8 @@ void atStage(Stage stage, Step&& step) {
   } catch (Failure& failure) {
     if (failure.stage == Stage::none) failure.stage = stage;
     throw;
+  } catch (const std::bad_alloc&) {
+    throw Failure{failures::kOutOfMemory, stage};
   }
 }
 

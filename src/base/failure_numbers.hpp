@@ -10,6 +10,7 @@ namespace varnok {
 
 namespace failures {
 inline constexpr std::int16_t kIllegalFunctionCall = 5;
+inline constexpr std::int16_t kOutOfMemory = 7;
 inline constexpr std::int16_t kBadFileNameOrNumber = 52;
 inline constexpr std::int16_t kFileNotFound = 53;
 inline constexpr std::int16_t kFileAlreadyOpen = 55;
@@ -31,7 +32,7 @@ struct FailureEntry {
 
 inline constexpr FailureEntry kFailureTable[] = {
     {failures::kIllegalFunctionCall, "Illegal function call"},
-    {7, "Out of memory"},
+    {failures::kOutOfMemory, "Out of memory"},
     {14, "Out of string space"},
     {24, "Device timeout"},
     {25, "Device fault"},
@@ -64,6 +65,7 @@ constexpr std::string_view failureText(std::int16_t number) {
 
 // Every number the program raises has its text.
 static_assert(failureText(failures::kIllegalFunctionCall) != kUnprintableError &&
+              failureText(failures::kOutOfMemory) != kUnprintableError &&
               failureText(failures::kBadFileNameOrNumber) != kUnprintableError &&
               failureText(failures::kFileNotFound) != kUnprintableError &&
               failureText(failures::kFileAlreadyOpen) != kUnprintableError &&

@@ -1,15 +1,20 @@
 #include "base/signals.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
 namespace varnok {
 
 namespace {
-volatile std::sig_atomic_t received = 0;
+// Lock-free, so the handler may set it; atomic, because the helper threads
+// read it too (a writer blocked on a stalled reader gives up when it is set).
+std::atomic<int> received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void remember(int signalNumber) {
-  if (received == 0) received = signalNumber;
+  int none = 0;
+  received.compare_exchange_strong(none, signalNumber);
 }
 }  // namespace
 
@@ -24,10 +29,13 @@ void installSignalFlags() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A write past the file size limit then fails with EFBIG, reported as a
+  // full disk, instead of killing the program mid-record.
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 int pendingSignal() {
-  return received;
+  return received.load(std::memory_order_relaxed);
 }
 
 }  // namespace varnok

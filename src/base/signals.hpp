@@ -7,11 +7,12 @@
 namespace varnok {
 
 // Installs flag-setting handlers for SIGTERM, SIGHUP, SIGINT and SIGQUIT
-// (without SA_RESTART, so that a blocking read returns) and ignores SIGPIPE,
-// so that writing to a closed pipe is reported as a failure.
+// (without SA_RESTART, so that a blocking read returns) and ignores SIGPIPE
+// and SIGXFSZ, so that writing to a closed pipe or past the file size limit
+// is reported as a failure.
 void installSignalFlags();
 
-// The first termination signal received, or 0.
+// The first termination signal received, or 0. Any thread may ask.
 int pendingSignal();
 
 // Raises Interruption (signal) once a termination signal has come.

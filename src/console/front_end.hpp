@@ -35,7 +35,8 @@ class FrontEnd {
   virtual bool isConsole() const = 0;
 
   // The program is ending: restore the terminal and leave the final picture.
-  virtual void finish(const Screen& screen) = 0;
+  // Gives 0, or the errno of a failure to leave the picture on standard output.
+  virtual int finish(const Screen& screen) = 0;
 };
 
 }  // namespace varnok

@@ -12,13 +12,16 @@
 namespace varnok {
 
 namespace {
-void writeAll(int fd, std::string_view text) {
+// Gives 0, or the errno of the failure.
+int writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nobody is reading the picture any more
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
 }
 }  // namespace
 
@@ -39,8 +42,8 @@ void HeadlessFrontEnd::poll(const Screen&) {
   throwIfSignalled();
 }
 
-void HeadlessFrontEnd::finish(const Screen& screen) {
-  writeAll(screenFd_, pictureText(screen, kRows));
+int HeadlessFrontEnd::finish(const Screen& screen) {
+  return writeAll(screenFd_, pictureText(screen, kRows));
 }
 
 }  // namespace varnok

@@ -21,7 +21,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void bell() override {}
   void pauseBriefly() override {}
   bool isConsole() const override { return console_; }
-  void finish(const Screen& screen) override;
+  int finish(const Screen& screen) override;
 
  private:
   int keyFd_;

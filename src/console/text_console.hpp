@@ -57,7 +57,8 @@ class TextConsole {
   }
   // Now, whatever the count.
   void pollNow() { frontEnd_.poll(screen_); }
-  void finish() { frontEnd_.finish(screen_); }
+  // See FrontEnd::finish.
+  int finish() { return frontEnd_.finish(screen_); }
 
   // Whether the function-key label line stands on row 25.
   bool labelLineShown = false;

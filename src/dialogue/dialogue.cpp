@@ -82,7 +82,10 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
       state.answer = promptText(console, kProceedPrompt, true);
       if (state.answer == "Q" || state.answer == "q") services.endProgram();
       if (state.answer == "R" || state.answer == "r") services.restartRun(Stage::goAheadQuestion);
-      if (state.answer.empty()) return;
+      if (state.answer.empty()) {
+        state.outputFile.beginWriting();
+        return;
+      }
     }
   });
 }

@@ -2,14 +2,29 @@
 
 #include <signal.h>
 
+#include <system_error>
+
 namespace varnok {
 
 BackgroundTask::BackgroundTask() {
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);  // the new thread inherits it
-  thread_ = std::thread([this] { work(); });
+  try {
+    thread_ = std::thread([this] { work(); });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+std::unique_ptr<BackgroundTask> tryBackgroundTask() {
+  try {
+    return std::make_unique<BackgroundTask>();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
 }
 
 BackgroundTask::~BackgroundTask() {

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,7 @@ namespace varnok {
 
 class BackgroundTask {
  public:
+  // Raises std::system_error when no thread can be had (a process limit).
   BackgroundTask();
   ~BackgroundTask();  // waits for the job in hand
   BackgroundTask(const BackgroundTask&) = delete;
@@ -35,5 +37,9 @@ class BackgroundTask {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// A task, or nothing when the system gives no thread: the caller then does the
+// job itself.
+std::unique_ptr<BackgroundTask> tryBackgroundTask();
 
 }  // namespace varnok

@@ -103,7 +103,14 @@ void MappedSource::mapAhead(const Window& finished) {
     release(finished);
     return;
   }
-  if (!helper_) helper_ = std::make_unique<BackgroundTask>();
+  if (!helper_ && !noHelper_) {
+    helper_ = tryBackgroundTask();
+    noHelper_ = !helper_;
+  }
+  if (!helper_) {  // no thread to be had: the next window is mapped when wanted
+    release(finished);
+    return;
+  }
   const int fd = fd_;
   const off_t at = offset_;
   const std::size_t length = lengthAt(at);

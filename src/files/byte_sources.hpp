@@ -71,6 +71,7 @@ class MappedSource : public ByteSource {
   Window current_;
   Window ahead_;
   std::unique_ptr<BackgroundTask> helper_;
+  bool noHelper_ = false;  // the system refused a thread: work without one
   std::unique_ptr<char[]> buffer_;
 };
 

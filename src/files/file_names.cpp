@@ -81,7 +81,7 @@ NameMeaning interpretName(std::string_view typed) {
   return NameMeaning{Device::none, path};
 }
 
-std::string resolveLetterCase(const std::string& path) {
+std::string resolveLetterCase(const std::string& path, bool lastAsTyped) {
   if (path.empty() || exists(path)) return path;
   std::string resolved = path[0] == '/' ? "/" : "";
   std::size_t start = 0;
@@ -92,7 +92,8 @@ std::string resolveLetterCase(const std::string& path) {
     start = slash + 1;
     if (component.empty()) continue;
     std::string candidate = resolved + component;
-    if (component != "." && component != ".." && !exists(candidate)) {
+    const bool last = slash >= path.size();
+    if (component != "." && component != ".." && !(last && lastAsTyped) && !exists(candidate)) {
       const std::string directory = resolved.empty() ? "." : resolved;
       std::vector<std::string> matches;
       if (DIR* listing = ::opendir(directory.c_str())) {

@@ -21,7 +21,8 @@ struct NameMeaning {
 NameMeaning interpretName(std::string_view typed);
 
 // The path with each component matched without letter case where the typed
-// spelling does not exist.
-std::string resolveLetterCase(const std::string& path);
+// spelling does not exist; with `lastAsTyped`, the folders only (an output
+// name: a different file that differs only in case is never written over).
+std::string resolveLetterCase(const std::string& path, bool lastAsTyped = false);
 
 }  // namespace varnok

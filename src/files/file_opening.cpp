@@ -59,7 +59,16 @@ OpenedFile openForInput(const NameMeaning& meaning) {
 
 OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input) {
   const bool device = meaning.device != Device::none;
-  const std::string path = device ? meaning.path : resolveLetterCase(meaning.path);
+  if (!device && input != nullptr) {
+    // The name as an input name would be read: other letter case reaching the
+    // input is the input, even where the name as typed would make a new file.
+    struct stat existing;
+    if (::stat(resolveLetterCase(meaning.path).c_str(), &existing) == 0 &&
+        FileIdentity{existing.st_dev, existing.st_ino} == *input) {
+      throw Failure{failures::kFileAlreadyOpen};
+    }
+  }
+  const std::string path = device ? meaning.path : resolveLetterCase(meaning.path, true);
   // Never truncate at open: the file might be the input reached by another way.
   int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
   flags |= device ? O_NONBLOCK : O_CREAT;
@@ -80,15 +89,15 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input) 
     throw Failure{failures::kFileAlreadyOpen};
   }
   const bool regular = S_ISREG(info.st_mode);
+  if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return OpenedFile{fd, identity, regular, regular ? info.st_size : 0};
+}
+
+void emptyOutput(const OpenedFile& file) {
   // Only a file with something in it is emptied: ext4 takes the truncation of
   // a file for a rewrite in place and writes the whole file out at its close.
-  if (regular && info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw Failure{openFailure(error, true)};
-  }
-  if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return OpenedFile{fd, identity, regular, 0};
+  if (!file.regular || file.size == 0) return;
+  if (::ftruncate(file.fd, 0) != 0) throw Failure{openFailure(errno, true)};
 }
 
 }  // namespace varnok

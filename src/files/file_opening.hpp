@@ -29,8 +29,12 @@ struct OpenedFile {
 OpenedFile openForInput(const NameMeaning& meaning);
 
 // A path or a device node to write, created when missing, refused with 55 when
-// it is the file `input` (when given). A regular file with something in it is
-// emptied, after that check.
+// it is the file `input` (when given), also when it names the input only
+// without letter case. Its last component is taken as typed. Nothing in an
+// existing file is touched: see emptyOutput.
 OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input);
+
+// Empties a regular file that openForOutput found with something in it.
+void emptyOutput(const OpenedFile& file);
 
 }  // namespace varnok

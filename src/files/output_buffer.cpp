@@ -40,6 +40,7 @@ OutputBuffer::~OutputBuffer() {
 }
 
 void OutputBuffer::startFile(int fd, bool regular) {
+  noWriter_ = false;
   fd_ = fd;
   regular_ = regular;
   screen_ = nullptr;
@@ -79,9 +80,16 @@ void OutputBuffer::flush() {
     return;
   }
   collectWriter();
-  if (!writer_) {
-    writer_ = std::make_unique<BackgroundTask>();
-    spare_.reset(new char[kSize]);
+  if (!writer_ && !noWriter_) {
+    writer_ = tryBackgroundTask();
+    noWriter_ = !writer_;
+    if (writer_) spare_.reset(new char[kSize]);
+  }
+  if (!writer_) {  // no thread to be had: written here and now
+    if (const int error = writeAll(fd_, out_.get(), used_)) failWrite(error);
+    committed_ += static_cast<off_t>(used_);
+    used_ = 0;
+    return;
   }
   const char* bytes = out_.get();
   const std::size_t count = used_;
@@ -117,9 +125,13 @@ void OutputBuffer::finish() {
 void OutputBuffer::failWrite(int error) {
   const std::int16_t number = error < 0 ? failures::kDiskFull : transferFailure(error);
   // Dropped, so that the close does not raise the same failure again; and cut
-  // back, so that the file holds whole records only.
+  // back, so that the file holds whole records only. When the cut-back fails
+  // too, its failure is the one reported: the file may end in part of a record.
   used_ = 0;
-  if (regular_ && ::ftruncate(fd_, committed_) == 0) ::lseek(fd_, committed_, SEEK_SET);
+  if (regular_) {
+    if (::ftruncate(fd_, committed_) != 0) throw Failure{transferFailure(errno)};
+    if (::lseek(fd_, committed_, SEEK_SET) < 0) throw Failure{transferFailure(errno)};
+  }
   throw Failure{number};
 }
 

@@ -79,8 +79,9 @@ class OutputBuffer {
   std::unique_ptr<char[]> spare_;  // the buffer the writer has, or the next one
   std::size_t inFlight_ = 0;
   std::unique_ptr<BackgroundTask> writer_;
-  int writeResult_ = 0;  // of the buffer in flight, once the writer is waited for
-  off_t committed_ = 0;  // bytes of whole records known to be in the file
+  bool noWriter_ = false;  // the system refused a thread: written on the main one
+  int writeResult_ = 0;    // of the buffer in flight, once the writer is waited for
+  off_t committed_ = 0;    // bytes of whole records known to be in the file
 };
 
 }  // namespace varnok

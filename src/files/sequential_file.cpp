@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "base/failure.hpp"
 #include "files/byte_sources.hpp"
@@ -75,8 +76,16 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
   identity_ = opened.identity;
   identified_ = true;
   regular_ = opened.regular;
+  toEmpty_ = opened;
   output_.startFile(opened.fd, opened.regular);
   mode_ = Mode::writing;
+}
+
+void SequentialFile::beginWriting() {
+  if (mode_ != Mode::writing) notOpenFor();
+  if (toEmpty_.fd < 0) return;
+  const OpenedFile file = std::exchange(toEmpty_, OpenedFile{});
+  emptyOutput(file);
 }
 
 void SequentialFile::notOpenFor() {
@@ -108,6 +117,7 @@ void SequentialFile::close(bool syncToDisk) {
   mode_ = Mode::closed;
   identified_ = false;
   regular_ = false;
+  toEmpty_ = OpenedFile{};
   if (failure) throw *failure;
 }
 

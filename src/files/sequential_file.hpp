@@ -24,9 +24,12 @@ class SequentialFile {
   SequentialFile& operator=(const SequentialFile&) = delete;
 
   void openForReading(std::string_view name, ConsoleDevice* console);
-  // Creates the file or empties it, but only after making sure that it is not
-  // the file `other` has open (55), however it was reached.
+  // Creates the file, but only after making sure that it is not the file
+  // `other` has open (55), however it was reached. An existing file keeps what
+  // it holds until beginWriting.
   void openForWriting(std::string_view name, const SequentialFile& other, ConsoleDevice* console);
+  // The copy starts: an existing output file is emptied now.
+  void beginWriting();
   bool isOpen() const { return mode_ != Mode::closed; }
   // Writes out what is buffered and closes; nothing happens when not open. The
   // descriptor is closed even when writing out fails.
@@ -67,6 +70,7 @@ class SequentialFile {
   bool identified_ = false;  // false for the console devices
   FileIdentity identity_;
   bool regular_ = false;
+  OpenedFile toEmpty_;  // the output file as opened, until beginWriting empties it
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<RecordSplitter> splitter_;
   OutputBuffer output_;

@@ -43,6 +43,8 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
   } catch (Failure& failure) {
     if (failure.stage == Stage::none) failure.stage = stage;
     throw;
+  } catch (const std::bad_alloc&) {
+    throw Failure{failures::kOutOfMemory, stage};
   }
 }
 

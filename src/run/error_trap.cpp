@@ -40,6 +40,9 @@ Stage RunFlow::runErrorTrap() {
   } catch (const Failure& failure) {
     fatalReport(Failure{failure.failureNumber, Stage::errorTrap}, true);
     throw ProgramEnd{1};
+  } catch (const std::bad_alloc&) {
+    fatalReport(Failure{failures::kOutOfMemory, Stage::errorTrap}, true);
+    throw ProgramEnd{1};
   }
   leave(1, Stage::errorTrap);
 }
@@ -57,7 +60,7 @@ void RunFlow::fatalReport(const Failure& failure, bool waitForKey) {
                      location);
   console_.writeLineEnd();
   try {
-    closeAllFiles(state_->inputFile, state_->outputFile);
+    if (state_) closeAllFiles(state_->inputFile, state_->outputFile);
   } catch (const Failure&) {
     // Reported already; the files are closed regardless.
   }

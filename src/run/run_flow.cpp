@@ -9,12 +9,15 @@
 //   a failure the error trap reports            runErrorTrap -> leave   1
 //   a failure the trap cannot take              deliver                 1
 //   a failure while closing for any of these    closeForEnd             1
+//   no memory even for the reports              runProgram              1
 //
 // Every way out closes both files once, in closeForEnd; a failure there gets
 // the fatal report, which closes again ignoring failures, and the status 1.
 // No way out calls another: each ends by throwing ProgramEnd (to runProgram)
 // or RestartRequest (to runProgram, which starts afresh).
 #include "run/run_flow.hpp"
+
+#include <new>
 
 #include "dialogue/dialogue.hpp"
 #include "processing/processing.hpp"
@@ -38,6 +41,13 @@ int RunFlow::runProgram() {
       continue;
     } catch (const ProgramEnd& end) {
       return end.status;
+    } catch (const std::bad_alloc&) {
+      // Out of memory outside every step, even in the reports: the last resort.
+      try {
+        fatalReport(Failure{failures::kOutOfMemory, Stage::startUp}, true);
+      } catch (...) {
+      }
+      return 1;
     }
   }
 }
@@ -81,6 +91,8 @@ void RunFlow::runPhases() {
       leave(0, Stage::programEnd);
     } catch (const Failure& failure) {
       resume = deliver(failure);
+    } catch (const std::bad_alloc&) {
+      resume = deliver(Failure{failures::kOutOfMemory, Stage::none});
     } catch (const Interruption& interruption) {
       endInterrupted(interruption);
     }

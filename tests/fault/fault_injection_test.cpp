@@ -53,7 +53,8 @@ class FaultInjectionTest : public ::testing::Test {
 
   // One headless run with the fault set up; keys answer the whole dialogue.
   static Outcome run(const std::string& call, long n, const std::string& error,
-                     const std::string& keys = "in.txt\rout.txt\r10\r20\rn\r\r") {
+                     const std::string& keys = "in.txt\rout.txt\r10\r20\rn\r\r",
+                     const std::string& environment = "") {
     const std::string shim =
         (fs::path(varnok::testing::varnokBinary()).parent_path() / "fault_shim.so").string();
     fs::remove(dir_ / "out.txt");
@@ -61,7 +62,7 @@ class FaultInjectionTest : public ::testing::Test {
         dir_, keys,
         {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD='" + shim +
          "' FAULT_CALL=" + call + " FAULT_N=" + std::to_string(n) + " FAULT_ERRNO=" + error +
-         " FAULT_COUNT_FILE=count"});
+         " FAULT_COUNT_FILE=count " + environment});
     return Outcome{outcome.status, outcome.screen, std::atol(slurp(dir_ / "count").c_str())};
   }
 
@@ -111,6 +112,22 @@ TEST_F(FaultInjectionTest, WriteFailures) {
   sweep("write", std::to_string(EIO), 57, 3800, 450, 2);
   sweep("write", std::to_string(EROFS), 70, 3800, 450, 2);
   sweep("write", std::to_string(EACCES), 70, 3800, 450, 2);
+}
+
+// When the output cannot be cut back to its whole records after a failed
+// write, that failure is the one reported, so that no plain "disk full" stands
+// over a file that may end in part of a record.
+TEST_F(FaultInjectionTest, AFailedCutBackIsWhatIsReported) {
+  for (long n : {1L, 2L}) {
+    const Outcome outcome =
+        run("write", n, std::to_string(ENOSPC), "in.txt\rout.txt\r10\r20\rn\r\r",
+            "FAULT_TRUNCATE_ERRNO=" + std::to_string(EIO));
+    EXPECT_EQ(outcome.status, 1) << n;
+    EXPECT_NE(outcome.screen.find("Error  57  occurred at line  3800\n"), std::string::npos)
+        << n << "\n"
+        << outcome.screen;
+    EXPECT_EQ(slurp(dir_ / "in.txt"), input_);
+  }
 }
 
 TEST_F(FaultInjectionTest, InterruptedAndShortWritesAreFinished) {

@@ -6,8 +6,9 @@
  *   FAULT_ERRNO  the errno to fail with; "short" for a short write, "eintr"
  *                for one interrupted call (both to be retried, no failure)
  * With FAULT_CALL=read, mapping files is refused, so that the program reads
- * them with pread. FAULT_COUNT_FILE, when set, receives the number of calls of
- * that kind seen, at exit. */
+ * them with pread. FAULT_TRUNCATE_ERRNO, when set, makes every ftruncate of
+ * such a descriptor fail with that errno. FAULT_COUNT_FILE, when set, receives the number of calls
+ * of that kind seen, at exit. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -63,6 +64,7 @@ typedef ssize_t (*PreadCall)(int, void*, size_t, off_t);
 typedef void* (*MmapCall)(void*, size_t, int, int, int, off_t);
 typedef int (*CloseCall)(int);
 typedef int (*OpenCall)(const char*, int, ...);
+typedef int (*FtruncateCall)(int, off_t);
 
 /* The next definition of a call, past this shim. */
 static void* next(const char* name) {
@@ -139,6 +141,25 @@ int close(int fd) {
     return -1;
   }
   return real(fd);
+}
+
+static int truncateFault(int fd) {
+  const char* e = getenv("FAULT_TRUNCATE_ERRNO");
+  if (fd < 3 || e == NULL) return 0;
+  errno = atoi(e);
+  return 1;
+}
+
+int ftruncate(int fd, off_t length) {
+  REAL("ftruncate", FtruncateCall)
+  if (truncateFault(fd)) return -1;
+  return real(fd, length);
+}
+
+int ftruncate64(int fd, off_t length) {
+  REAL("ftruncate64", FtruncateCall)
+  if (truncateFault(fd)) return -1;
+  return real(fd, length);
 }
 
 static int openFault(const char* path) {

@@ -153,14 +153,32 @@ TEST_F(SequentialFileTest, NamesMatchWithoutLetterCase) {
   EXPECT_TRUE(fs::exists("Data/NEW.txt"));
 }
 
-TEST_F(SequentialFileTest, ExistingOutputIsEmptied) {
+TEST_F(SequentialFileTest, ExistingOutputIsEmptiedOnlyWhenWritingBegins) {
   spit("in.txt", "a\r\n");
   spit("out.txt", "old contents that must go");
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
   output.openForWriting("out.txt", input, nullptr);
   output.close();
-  EXPECT_EQ(slurp("out.txt"), "");
+  EXPECT_EQ(slurp("out.txt"), "old contents that must go");  // a quit before the copy
+  output.openForWriting("out.txt", input, nullptr);
+  output.beginWriting();
+  output.writeRecord("new");
+  output.close();
+  EXPECT_EQ(slurp("out.txt"), "new\r\n");
+}
+
+TEST_F(SequentialFileTest, AnOutputNameIsNeverMatchedWithoutCaseToAnotherFile) {
+  spit("in.txt", "a\r\n");
+  spit("Report.txt", "keep me");
+  SequentialFile input, output;
+  input.openForReading("in.txt", nullptr);
+  output.openForWriting("report.txt", input, nullptr);
+  output.beginWriting();
+  output.writeRecord("x");
+  output.close();
+  EXPECT_EQ(slurp("Report.txt"), "keep me");
+  EXPECT_EQ(slurp("report.txt"), "x\r\n");
 }
 
 TEST_F(SequentialFileTest, FullDiskIsReportedOnceAtTheFlush) {

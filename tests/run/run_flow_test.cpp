@@ -72,6 +72,32 @@ TEST_F(RunFlowTest, DialogueMessagesLandOnTheirRows) {
   EXPECT_EQ(frontEnd_->bells, 1 + 3);
 }
 
+// An existing output file keeps what it holds until the go-ahead Enter starts
+// the copy, however the program ends before it.
+TEST_F(RunFlowTest, AnExistingOutputIsEmptiedOnlyWhenTheCopyStarts) {
+  const struct {
+    const char* keys;
+    int status;
+    bool replaced;
+  } cases[] = {
+      {"in.txt\rout.txt\r1\r1\rn\rq\r", 0, false},  // Q at the go-ahead
+      {"in.txt\rout.txt\r1\r1\rn\rr\r", 1, false},  // R, then the keys run out
+      {"in.txt\rout.txt\r1\r1\x03", 0, false},      // Ctrl+C at a column
+      {"in.txt\rout.txt\r1\r1\ry\r\rq", 0, true},   // Q at the viewer
+      {"in.txt\rout.txt\r1\r1\rn\r\r", 0, true},    // the whole run
+  };
+  for (const auto& c : cases) {
+    std::ofstream("out.txt", std::ios::binary) << "the user's own data\r\n";
+    EXPECT_EQ(run(c.keys), c.status) << c.keys;
+    const std::string after = slurp("out.txt");
+    if (c.replaced) {
+      EXPECT_EQ(after.find("the user's own data"), std::string::npos) << c.keys;
+    } else {
+      EXPECT_EQ(after, "the user's own data\r\n") << c.keys;
+    }
+  }
+}
+
 TEST_F(RunFlowTest, MissingInputBringsThePromptAgainWithOnlyATone) {
   EXPECT_EQ(run("nothere\rnot/there\rin.txt\rout.txt\r1\r1\r\rq\r"), 0);
   EXPECT_EQ(frontEnd_->bells, 2);

@@ -22,8 +22,11 @@ struct HeadlessRun {
 };
 
 struct HeadlessOptions {
-  std::string environment;   // "NAME=value ..." for the program
-  int killAfterSeconds = 0;  // 0: no limit
+  // Shell words before the program: "NAME=value ..." assignments, or a
+  // command and "&&" (a limit, say).
+  std::string prefix;
+  int killAfterSeconds = 0;         // 0: no limit
+  std::string screenTo = "screen";  // where standard output goes
 };
 
 inline std::string varnokBinary() {
@@ -34,11 +37,11 @@ inline std::string varnokBinary() {
 inline HeadlessRun runHeadless(const std::filesystem::path& dir, const std::string& keys,
                                const HeadlessOptions& options = {}) {
   std::ofstream(dir / "keys", std::ios::binary) << keys;
-  std::string command = "cd '" + dir.string() + "' && " + options.environment + " ";
+  std::string command = "cd '" + dir.string() + "' && " + options.prefix + " ";
   if (options.killAfterSeconds > 0) {
     command += "timeout -s KILL " + std::to_string(options.killAfterSeconds) + " ";
   }
-  command += "'" + varnokBinary() + "' < keys > screen 2> errors";
+  command += "'" + varnokBinary() + "' < keys > '" + options.screenTo + "' 2> errors";
   const int status = std::system(command.c_str());
   HeadlessRun run;
   run.exited = WIFEXITED(status);

@@ -37,7 +37,7 @@ class ScriptedFrontEnd : public FrontEnd {
   void bell() override { ++bells; }
   void pauseBriefly() override {}
   bool isConsole() const override { return false; }
-  void finish(const Screen&) override {}
+  int finish(const Screen&) override { return 0; }
 
   int bells = 0;
   int waits = 0;

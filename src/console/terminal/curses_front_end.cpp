@@ -9,6 +9,7 @@
 
 #include <curses.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <optional>
@@ -46,7 +47,7 @@ class CursesFrontEnd final : public FrontEnd {
   void bell() override { ::beep(); }
   void pauseBriefly() override { ::napms(250); }
   bool isConsole() const override { return true; }
-  void finish(const Screen& screen) override;
+  int finish(const Screen& screen) override;
 
  private:
   // Reads what the terminal has sent; false when no key came.
@@ -102,7 +103,7 @@ void CursesFrontEnd::discardTypedAhead() {
   typedAhead_.clear();
 }
 
-void CursesFrontEnd::finish(const Screen& screen) {
+int CursesFrontEnd::finish(const Screen& screen) {
   if (session_.running()) {
     painter_->redrawAll();
     painter_->present(screen, false);
@@ -111,8 +112,10 @@ void CursesFrontEnd::finish(const Screen& screen) {
   // ncurses drew on the alternate screen, which is gone now: the picture is
   // left in the shell as text.
   const std::string picture = pictureText(screen, lastWrittenRow(screen));
-  std::fwrite(picture.data(), 1, picture.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  const bool written = std::fwrite(picture.data(), 1, picture.size(), stdout) == picture.size();
+  if (std::fflush(stdout) != 0 || !written) return errno != 0 ? errno : EIO;
+  return 0;
 }
 
 }  // namespace
