@@ -1,7 +1,12 @@
 // Faults that come from outside the program: resource limits and a standard
 // output that cannot take the final screen. Whatever happens, the run reports
 // it, never dies of a signal or an abort, and the output holds whole records.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +75,58 @@ TEST_F(OutsideFaultsTest, AFileSizeLimitIsADiskFullNotADeath) {
         << run.screen;
     expectWholeRecords(context);
   }
+}
+
+// With no thread to be had (a process limit for the user), the copy is done
+// without the helper threads.
+TEST_F(OutsideFaultsTest, NoThreadMeansNoHelpersNotAnAbort) {
+  if (::geteuid() != 0 || std::system("command -v setpriv prlimit > /dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv, to run as another user under a process limit";
+  }
+  makeInput(20000);
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_ / "in.txt", fs::perms::owner_read | fs::perms::others_read);
+  const HeadlessRun run =
+      runHeadless(dir_, "in.txt\rout.txt\r10\r20\rn\r\r",
+                  {"ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups "
+                   "prlimit --nproc=1"});
+  EXPECT_EQ(run.status, 0) << run.screen << run.errors;
+  EXPECT_EQ(slurp(dir_ / "out.txt"), expected_);
+}
+
+// Under a memory limit, at every limit at which the program starts at all,
+// the run ends in its own way: done, or failure 7 reported. The optimised
+// program is used, as the sanitizers need far more memory than any such limit.
+TEST_F(OutsideFaultsTest, AMemoryLimitIsFailure7NotAnAbort) {
+  const std::string binary = VARNOK_RELEASE_BINARY_PATH;
+  if (binary.empty() || !fs::exists(binary)) GTEST_SKIP() << "no release binary configured";
+  makeInput(40000);
+  const auto limited = [&](int kilobytes, const std::string& keys) {
+    std::ofstream(dir_ / "keys", std::ios::binary) << keys;
+    fs::remove(dir_ / "out.txt");
+    const std::string command = "cd '" + dir_.string() + "' && ulimit -v " +
+                                std::to_string(kilobytes) + " && '" + binary +
+                                "' < keys > screen 2> errors";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+  };
+  int tried = 0;
+  for (int kilobytes = 5000; kilobytes <= 12000; kilobytes += 250) {
+    // Started at all: it gets as far as its first question.
+    if (limited(kilobytes, "") != 1 || slurp(dir_ / "screen").empty()) continue;
+    ++tried;
+    const int status = limited(kilobytes, "in.txt\rout.txt\r10\r20\rn\r\r");
+    const std::string screen = slurp(dir_ / "screen");
+    const std::string context =
+        std::to_string(kilobytes) + " KB\n" + screen + slurp(dir_ / "errors");
+    ASSERT_TRUE(status == 0 || status == 1) << "status " << status << " at " << context;
+    if (status == 0) {
+      EXPECT_EQ(slurp(dir_ / "out.txt"), expected_) << context;
+    } else {
+      expectWholeRecords(context);
+    }
+  }
+  EXPECT_GT(tried, 0) << "the program never started under these limits";
 }
 
 // The final screen is the report of the run; losing it is a failure.
