@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <initializer_list>
 #include <system_error>
 
 namespace varnok {
@@ -9,6 +10,9 @@ namespace varnok {
 BackgroundTask::BackgroundTask() {
   sigset_t all, before;
   sigfillset(&all);
+  // Those a fault raises stay open: blocked, they would kill the program
+  // before any handler could see them.
+  for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL}) sigdelset(&all, fault);
   pthread_sigmask(SIG_SETMASK, &all, &before);  // the new thread inherits it
   try {
     thread_ = std::thread([this] { work(); });

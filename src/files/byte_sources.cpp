@@ -1,6 +1,6 @@
 #include "files/byte_sources.hpp"
 
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,41 +40,65 @@ std::size_t KeyboardSource::read(char* into, std::size_t capacity) {
 }
 
 MappedSource::MappedSource(int fd, off_t size, ConsoleDevice* console)
-    : fd_(fd), size_(size), console_(console) {}
+    : fd_(fd), size_(size), console_(console) {
+  guardBusErrors();
+}
 
 MappedSource::~MappedSource() {
   helper_.reset();  // waits for its job
-  release(current_);
-  release(ahead_);
+  unmapGuarded(current_);
+  unmapGuarded(ahead_);
 }
 
 std::string_view MappedSource::next() {
   throwIfSignalled();
   if (console_ != nullptr) console_->betweenChunks();
-  const Window finished = std::exchange(current_, Window{});
+  // The window just read may have failed under the reader: the record in
+  // hand is not whole then.
+  if (windowFailed(current_)) throw Failure{failures::kDeviceIoError};
+  GuardedWindow finished = std::exchange(current_, GuardedWindow{});
+  // A file cut short since the open is read to its new end only.
+  struct stat info;
+  if (::fstat(fd_, &info) == 0 && info.st_size < size_) size_ = std::max(info.st_size, offset_);
   if (offset_ < size_) {
-    Window window;
+    GuardedWindow window;
     if (helper_ && helper_->busy()) {
       helper_->wait();
-      window = std::exchange(ahead_, Window{});
+      window = std::exchange(ahead_, GuardedWindow{});
     } else {
-      window = map(fd_, offset_, lengthAt(offset_));
+      window = mapGuarded(fd_, offset_, lengthAt(offset_));
+      if (window) faultIn(window);
     }
-    if (window.address != nullptr) {
+    if (window) {
       current_ = window;
       offset_ += static_cast<off_t>(window.length);
       mapAhead(finished);
-      return std::string_view(static_cast<const char*>(window.address), window.length);
+      if (windowFailed(current_)) throw Failure{failures::kDeviceIoError};
+      return std::string_view(window.address, window.length);
     }
     size_ = offset_;  // mapping refused: read from here on
   }
-  release(finished);
+  unmapGuarded(finished);
+  return readOn();
+}
+
+// Past the windows: a file that grew, or one that could not be mapped.
+std::string_view MappedSource::readOn() {
   if (!buffer_) buffer_.reset(new char[kFallbackBuffer]);
   for (;;) {
     const ssize_t got = ::pread(fd_, buffer_.get(), kFallbackBuffer, offset_);
-    if (got >= 0) {
+    if (got > 0) {
       offset_ += got;
       return std::string_view(buffer_.get(), static_cast<std::size_t>(got));
+    }
+    if (got == 0) {
+      // The end, unless the file shrank below what was read already: the
+      // record in hand may have been cut by that.
+      struct stat info;
+      if (::fstat(fd_, &info) == 0 && info.st_size < offset_) {
+        throw Failure{failures::kDeviceIoError};
+      }
+      return {};
     }
     if (errno == EINTR) {
       throwIfSignalled();
@@ -84,23 +108,14 @@ std::string_view MappedSource::next() {
   }
 }
 
-MappedSource::Window MappedSource::map(int fd, off_t at, std::size_t length) {
-  void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, at);
-  return address == MAP_FAILED ? Window{} : Window{address, length};
-}
-
-void MappedSource::release(const Window& window) {
-  if (window.address != nullptr) ::munmap(window.address, window.length);
-}
-
 std::size_t MappedSource::lengthAt(off_t at) const {
   return static_cast<std::size_t>(std::min<off_t>(kWindow, size_ - at));
 }
 
-// The next window, mapped while the current one is read.
-void MappedSource::mapAhead(const Window& finished) {
+// The next window, mapped and read in while the current one is cut.
+void MappedSource::mapAhead(GuardedWindow finished) {
   if (offset_ >= size_) {
-    release(finished);
+    unmapGuarded(finished);
     return;
   }
   if (!helper_ && !noHelper_) {
@@ -108,15 +123,16 @@ void MappedSource::mapAhead(const Window& finished) {
     noHelper_ = !helper_;
   }
   if (!helper_) {  // no thread to be had: the next window is mapped when wanted
-    release(finished);
+    unmapGuarded(finished);
     return;
   }
   const int fd = fd_;
   const off_t at = offset_;
   const std::size_t length = lengthAt(at);
-  helper_->start([this, finished, fd, at, length] {
-    release(finished);
-    ahead_ = map(fd, at, length);
+  helper_->start([this, finished, fd, at, length]() mutable {
+    unmapGuarded(finished);
+    ahead_ = mapGuarded(fd, at, length);
+    if (ahead_) faultIn(ahead_);
   });
 }
 

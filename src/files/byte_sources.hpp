@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "files/console_device.hpp"
+#include "files/guarded_mapping.hpp"
 #include "files/record_splitter.hpp"
 
 namespace varnok {
@@ -36,11 +37,17 @@ class KeyboardSource : public BufferedSource {
 };
 
 // A regular file is read through a window mapped into memory, which saves the
-// copy that read() makes. The window after the current one is mapped (and the
-// one before unmapped) on a helper thread meanwhile, so the records never wait
-// for the page tables; only these two are mapped at a time, so memory stays
-// flat however large the file. What lies beyond the size seen at the open (a
-// file still growing) is read with pread.
+// copy that read() makes. The window after the current one is mapped and read
+// in (and the one before unmapped) on a helper thread meanwhile, so the
+// records seldom wait for the disk; only these two are mapped at a time, so
+// memory stays flat however large the file. What lies beyond the size seen at
+// the open (a file still growing) is read with pread.
+//
+// The windows are guarded (guarded_mapping.hpp): where the device fails or
+// the file shrinks under a window, the rest of it reads as zeros and is
+// marked failed, and the window is given up with failure 57 when the reader
+// comes to it or moves past it. The record in hand is dropped with it, so
+// only whole records go out.
 //
 // Threads: the main thread owns everything but `ahead_`, which belongs to the
 // helper from the start of its job until the main thread has waited for it.
@@ -51,25 +58,21 @@ class MappedSource : public ByteSource {
   MappedSource(int fd, off_t size, ConsoleDevice* console);
   ~MappedSource() override;
   std::string_view next() override;
+  bool failedUnderReader() const override { return windowFailed(current_); }
 
  private:
   static constexpr off_t kWindow = 2 * 1024 * 1024;
   static constexpr std::size_t kFallbackBuffer = 256 * 1024;
-  struct Window {
-    void* address = nullptr;
-    std::size_t length = 0;
-  };
-  static Window map(int fd, off_t at, std::size_t length);
-  static void release(const Window& window);
   std::size_t lengthAt(off_t at) const;
-  void mapAhead(const Window& finished);
+  void mapAhead(GuardedWindow finished);
+  std::string_view readOn();
 
   int fd_;
   off_t size_;
   ConsoleDevice* console_;
   off_t offset_ = 0;
-  Window current_;
-  Window ahead_;
+  GuardedWindow current_;
+  GuardedWindow ahead_;
   std::unique_ptr<BackgroundTask> helper_;
   bool noHelper_ = false;  // the system refused a thread: work without one
   std::unique_ptr<char[]> buffer_;

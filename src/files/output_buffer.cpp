@@ -1,5 +1,7 @@
 #include "files/output_buffer.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <utility>
 
 #include "base/failure.hpp"
+#include "base/signals.hpp"
 #include "files/background_task.hpp"
 #include "files/errno_failures.hpp"
 
@@ -14,9 +17,14 @@ namespace varnok {
 
 namespace {
 
+constexpr int kNoReason = -1;  // the system wrote nothing and gave no reason
+constexpr int kGaveUp = -2;    // a termination signal came while the reader stalled
+
 // Writes all of it, finishing short writes and retrying EINTR. Gives 0 when
-// everything was written, the errno of the failure, or -1 when the system
-// wrote nothing and gave no reason.
+// everything was written, the errno of the failure, kNoReason or kGaveUp. A
+// pipe or device is written without blocking (see startFile), and waited for
+// a tenth of a second at a time, so that a reader that stops reading cannot
+// hold a signal off: on whichever thread, the write is given up then.
 int writeAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t written = ::write(fd, bytes, count);
@@ -25,8 +33,15 @@ int writeAll(int fd, const char* bytes, std::size_t count) {
       count -= static_cast<std::size_t>(written);
       continue;
     }
-    if (written < 0 && errno == EINTR) continue;
-    return written == 0 ? -1 : errno;
+    if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (pendingSignal() != 0) return kGaveUp;
+      if (errno == EAGAIN) {
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, 100);
+      }
+      continue;
+    }
+    return written == 0 ? kNoReason : errno;
   }
   return 0;
 }
@@ -41,6 +56,9 @@ OutputBuffer::~OutputBuffer() {
 
 void OutputBuffer::startFile(int fd, bool regular) {
   noWriter_ = false;
+  // A file never keeps a write waiting for long; anything else (a FIFO, a
+  // pipe, a device) may, as long as its reader likes: see writeAll.
+  if (!regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   fd_ = fd;
   regular_ = regular;
   screen_ = nullptr;
@@ -123,6 +141,10 @@ void OutputBuffer::finish() {
 }
 
 void OutputBuffer::failWrite(int error) {
+  if (error == kGaveUp) {
+    used_ = 0;  // what the reader took stays with it; the rest is given up
+    throwIfSignalled();
+  }
   const std::int16_t number = error < 0 ? failures::kDiskFull : transferFailure(error);
   // Dropped, so that the close does not raise the same failure again; and cut
   // back, so that the file holds whole records only. When the cut-back fails

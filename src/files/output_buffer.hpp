@@ -5,6 +5,9 @@
 // nor leaves half a record. The screen (SCRN:) takes the records one by one
 // instead.
 //
+// A termination signal while a reader stalls gives the write up: Interruption
+// is raised in place of the failure, and what was not written is dropped.
+//
 // Threads: the buffer handed over and `writeResult_` belong to the writer from
 // flush() until collectWriter() has waited for it; everything else is the
 // main thread's. The descriptor belongs to the owner, who must stop() this
@@ -46,6 +49,9 @@ class OutputBuffer {
   std::size_t room() const { return screen_ == nullptr && out_ ? kSize - used_ : 0; }
   char* space() { return out_.get() + used_; }
   void wrote(std::size_t count) { used_ += count; }
+  // Takes back the last `count` bytes written, all since the last writeRecord
+  // or wrote.
+  void unwrite(std::size_t count) { used_ -= count; }
 
   // The bytes of `left` then `right`, then 13 and 10.
   void writeRecord(std::string_view left, std::string_view right) {

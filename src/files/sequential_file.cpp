@@ -95,12 +95,15 @@ void SequentialFile::notOpenFor() {
 void SequentialFile::close(bool syncToDisk) {
   if (mode_ == Mode::closed) return;
   std::optional<Failure> failure;
+  std::optional<Interruption> interruption;  // a signal gave up the writing out
   if (mode_ == Mode::writing) {
     try {
       output_.finish();
       if (syncToDisk && fd_ >= 0 && regular_) ::fsync(fd_);
     } catch (const Failure& raised) {
       failure = raised;
+    } catch (const Interruption& raised) {
+      interruption = raised;
     }
     output_.stop();
   }
@@ -119,6 +122,7 @@ void SequentialFile::close(bool syncToDisk) {
   regular_ = false;
   toEmpty_ = OpenedFile{};
   if (failure) throw *failure;
+  if (interruption) throw *interruption;
 }
 
 void closeAllFiles(SequentialFile& first, SequentialFile& second, bool syncToDisk) {

@@ -9,10 +9,13 @@
 //   a failure the error trap reports            runErrorTrap -> leave   1
 //   a failure the trap cannot take              deliver                 1
 //   a failure while closing for any of these    closeForEnd             1
+//   a signal while closing for any of these     closeForEnd             128 + N
 //   no memory even for the reports              runProgram              1
 //
 // Every way out closes both files once, in closeForEnd; a failure there gets
 // the fatal report, which closes again ignoring failures, and the status 1.
+// (R closes them itself, under its question's stage; a failure of that is
+// reported by the error trap.)
 // No way out calls another: each ends by throwing ProgramEnd (to runProgram)
 // or RestartRequest (to runProgram, which starts afresh).
 #include "run/run_flow.hpp"
@@ -125,20 +128,23 @@ void RunFlow::clearBlock(int topRow, int leftColumn, int bottomRow, int limitCol
 }
 
 void RunFlow::leave(int status, Stage closingStage) {
-  if (!closeForEnd(closingStage, true)) status = 1;
-  throw ProgramEnd{status};
+  throw ProgramEnd{closeForEnd(status, closingStage, true)};
 }
 
-bool RunFlow::closeForEnd(Stage closingStage, bool waitOnFatal) {
+int RunFlow::closeForEnd(int status, Stage closingStage, bool waitOnFatal) {
   failureState_.handling = true;
   failureState_.failureNumber = 0;
   try {
     closeAllFiles(state_->inputFile, state_->outputFile);
   } catch (const Failure& failure) {
     fatalReport(Failure{failure.failureNumber, closingStage}, waitOnFatal);
-    return false;
+    return 1;
+  } catch (const Interruption& interruption) {
+    // A signal gave up writing out to a reader that stalled: the files are
+    // closed, and the signal says how the program ends.
+    return 128 + interruption.signalNumber;
   }
-  return true;
+  return status;
 }
 
 void RunFlow::waitForAnyKey() {
@@ -155,18 +161,16 @@ void RunFlow::waitForAnyKey() {
 }
 
 void RunFlow::endInterrupted(const Interruption& interruption) {
+  int status = 128 + interruption.signalNumber;
+  if (interruption.cause == Interruption::Cause::breakKey) status = 0;
+  if (interruption.cause == Interruption::Cause::inputEnded) status = 1;
   const bool bySignal = interruption.cause == Interruption::Cause::signal;
-  if (!closeForEnd(Stage::programEnd, !bySignal)) throw ProgramEnd{1};
-  switch (interruption.cause) {
-    case Interruption::Cause::breakKey:
-      if (interruption.duringEntry && console_.frontEnd().isConsole()) waitForAnyKey();
-      throw ProgramEnd{0};
-    case Interruption::Cause::inputEnded:
-      throw ProgramEnd{1};
-    case Interruption::Cause::signal:
-      break;
+  const int closed = closeForEnd(status, Stage::programEnd, !bySignal);
+  if (closed == status && interruption.cause == Interruption::Cause::breakKey &&
+      interruption.duringEntry && console_.frontEnd().isConsole()) {
+    waitForAnyKey();
   }
-  throw ProgramEnd{128 + interruption.signalNumber};
+  throw ProgramEnd{closed};
 }
 
 }  // namespace varnok

@@ -51,7 +51,7 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   Stage runErrorTrap();
   [[noreturn]] void leave(int status, Stage closingStage);
   [[noreturn]] void endInterrupted(const Interruption& interruption);
-  bool closeForEnd(Stage closingStage, bool waitOnFatal);
+  int closeForEnd(int status, Stage closingStage, bool waitOnFatal);
   void fatalReport(const Failure& failure, bool waitForKey);
   void waitForAnyKey();
 

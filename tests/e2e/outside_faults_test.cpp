@@ -1,17 +1,24 @@
 // Faults that come from outside the program: resource limits and a standard
 // output that cannot take the final screen. Whatever happens, the run reports
 // it, never dies of a signal or an abort, and the output holds whole records.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "support/headless_program.hpp"
 #include "support/headless_run.hpp"
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
@@ -41,10 +48,11 @@ class OutsideFaultsTest : public ::testing::Test {
   // The output is a prefix of the expected one that ends at a record's end.
   void expectWholeRecords(const std::string& context) {
     const std::string written = slurp(dir_ / "out.txt");
-    EXPECT_EQ(written, expected_.substr(0, written.size())) << context;
+    EXPECT_TRUE(written == expected_.substr(0, written.size()))
+        << context << ": the " << written.size() << " bytes written differ";
     EXPECT_TRUE(written.empty() || written.substr(written.size() - 2) == "\r\n")
         << context << ": ends in part of a record";
-    EXPECT_EQ(slurp(dir_ / "in.txt"), input_) << context;
+    EXPECT_TRUE(slurp(dir_ / "in.txt") == input_) << context << ": the input changed";
   }
 
   varnok::testing::TemporaryFolder folder_{"outside"};
@@ -91,7 +99,7 @@ TEST_F(OutsideFaultsTest, NoThreadMeansNoHelpersNotAnAbort) {
                   {"ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups "
                    "prlimit --nproc=1"});
   EXPECT_EQ(run.status, 0) << run.screen << run.errors;
-  EXPECT_EQ(slurp(dir_ / "out.txt"), expected_);
+  EXPECT_TRUE(slurp(dir_ / "out.txt") == expected_) << "the output differs";
 }
 
 // Under a memory limit, at every limit at which the program starts at all,
@@ -121,12 +129,105 @@ TEST_F(OutsideFaultsTest, AMemoryLimitIsFailure7NotAnAbort) {
         std::to_string(kilobytes) + " KB\n" + screen + slurp(dir_ / "errors");
     ASSERT_TRUE(status == 0 || status == 1) << "status " << status << " at " << context;
     if (status == 0) {
-      EXPECT_EQ(slurp(dir_ / "out.txt"), expected_) << context;
+      EXPECT_TRUE(slurp(dir_ / "out.txt") == expected_) << context;
     } else {
       expectWholeRecords(context);
     }
   }
   EXPECT_GT(tried, 0) << "the program never started under these limits";
+}
+
+// A reader that stops reading cannot hold off a signal: the blocked write is
+// given up and the program ends as the signal says, with its final screen.
+class StalledReaderTest : public OutsideFaultsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StalledReaderTest, ASignalGivesUpTheBlockedWrite) {
+  const int signalNumber = GetParam();
+  makeInput(60000);  // some 4.5 MB: far more than a pipe holds
+  ASSERT_EQ(::mkfifo((dir_ / "out.fifo").c_str(), 0600), 0);
+  // Our end first, so that the program's open finds a reader.
+  const int reader = ::open((dir_ / "out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  varnok::testing::Program program(dir_);
+  program.type("in.txt\rout.fifo\r10\r20\rn\r\r");
+  // Wait until the pipe is full and stays so: the program is stuck writing.
+  int unread = 0;
+  for (int i = 0; i < 2000 && unread < 65536; ++i) {
+    ::ioctl(reader, FIONREAD, &unread);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_GE(unread, 65536) << "the program never filled the pipe";
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
+  ::close(reader);
+  EXPECT_NE(slurp(dir_ / "screen").find("INPUT FILE NAME"), std::string::npos);
+  EXPECT_TRUE(slurp(dir_ / "in.txt") == input_) << "the input changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledReaderTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT),
+                         [](const auto& testCase) {
+                           return "Signal" + std::to_string(testCase.param);
+                         });
+
+// The input shrinks before the copy starts: the output is exactly that of the
+// shorter file. It shrinks below what was read already: failure 57, and the
+// output holds whole records. Never a crash.
+TEST_F(OutsideFaultsTest, AnInputThatShrinksEndsWhereItEndsOrFails) {
+  makeInput(60000);
+  {
+    varnok::testing::Program program(dir_);
+    program.type("in.txt\rout.txt\r10\r20\rn\r");
+    ASSERT_TRUE(program.waitReading(true, program.keysFd()));
+    fs::resize_file(dir_ / "in.txt", 100000);
+    program.type("\r");
+    EXPECT_EQ(program.waitForExit(), 0) << slurp(dir_ / "screen");
+    EXPECT_TRUE(slurp(dir_ / "out.txt") ==
+                varnok::testing::referenceOutput(input_.substr(0, 100000), 10, 20))
+        << "not the output of the shorter file";
+  }
+  makeInput(60000);
+  {
+    // Viewing stops the copy at the first cut record, the first windows mapped.
+    varnok::testing::Program program(dir_);
+    program.type("in.txt\rout.txt\r10\r20\ry\r\r");
+    ASSERT_TRUE(program.waitReading(true, program.keysFd()));
+    fs::resize_file(dir_ / "in.txt", 0);
+    program.type("n");
+    EXPECT_EQ(program.waitForExit(), 1);
+    const std::string screen = slurp(dir_ / "screen");
+    EXPECT_NE(screen.find("Error  57  occurred at line  2000"), std::string::npos) << screen;
+    const std::string written = slurp(dir_ / "out.txt");
+    EXPECT_TRUE(written == expected_.substr(0, written.size()))
+        << written.size() << " bytes differ";
+    EXPECT_TRUE(written.empty() || written.substr(written.size() - 2) == "\r\n");
+  }
+}
+
+// A device that fails under the file (an ext4 image whose backing file is cut
+// short): failure 57, whole records out, never a hang.
+TEST_F(OutsideFaultsTest, ADeviceThatFailsIsAReadFailureNotAHang) {
+  const fs::path image = dir_ / "disk.img";
+  const fs::path mounted = dir_ / "mnt";
+  fs::create_directory(mounted);
+  const std::string setUp = "truncate -s 64M '" + image.string() + "' && mkfs.ext4 -q '" +
+                            image.string() + "' && mount -o loop '" + image.string() + "' '" +
+                            mounted.string() + "' 2> /dev/null";
+  if (::geteuid() != 0 || std::system(setUp.c_str()) != 0) {
+    GTEST_SKIP() << "needs root and loop devices (mkfs.ext4, mount -o loop)";
+  }
+  makeInput(300000);  // some 22 MB
+  fs::copy_file(dir_ / "in.txt", mounted / "in.txt");
+  const std::string cut =
+      "sync && truncate -s 16M '" + image.string() + "' && echo 3 > /proc/sys/vm/drop_caches";
+  ASSERT_EQ(std::system(cut.c_str()), 0);
+  const HeadlessRun run = runHeadless(dir_, "mnt/in.txt\rout.txt\r10\r20\rn\r\r", {"", 60});
+  std::system(("umount -l '" + mounted.string() + "'").c_str());
+  EXPECT_EQ(run.status, 1) << run.screen;
+  EXPECT_NE(run.screen.find("Error  57  occurred at line  2000"), std::string::npos) << run.screen;
+  const std::string written = slurp(dir_ / "out.txt");
+  EXPECT_TRUE(written == expected_.substr(0, written.size())) << written.size() << " bytes differ";
+  EXPECT_TRUE(written.empty() || written.substr(written.size() - 2) == "\r\n");
 }
 
 // The final screen is the report of the run; losing it is a failure.
@@ -137,7 +238,8 @@ TEST_F(OutsideFaultsTest, AFinalScreenThatCannotBeWrittenIsAFailure) {
   EXPECT_NE(run.errors.find("varnok: the final screen could not be written: No space left"),
             std::string::npos)
       << run.errors;
-  EXPECT_EQ(slurp(dir_ / "out.txt"), expected_);  // the copy itself was done
+  EXPECT_TRUE(slurp(dir_ / "out.txt") == expected_)
+      << "the output differs";  // the copy itself was done
 }
 
 }  // namespace

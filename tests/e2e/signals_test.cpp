@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "support/headless_program.hpp"
 #include "support/headless_run.hpp"
 #include "support/programs.hpp"
 #include "support/temporary_folder.hpp"
@@ -30,80 +31,8 @@ namespace fs = std::filesystem;
 
 using varnok::testing::slurp;
 
-void writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    ASSERT_GT(n, 0);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// The program, started headless with its keys and its input through pipes.
-class Program {
- public:
-  explicit Program(const fs::path& dir) {
-    int keys[2];
-    EXPECT_EQ(::pipe(keys), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(keys[0], 0);
-      ::close(keys[0]);
-      ::close(keys[1]);
-      const int screen = ::open((dir / "screen").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(screen, 1);
-      if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-      const std::string binary = varnok::testing::programPath("VARNOK_BINARY", "varnok");
-      ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(keys[0]);
-    keys_ = keys[1];
-  }
-  ~Program() {
-    if (keys_ >= 0) ::close(keys_);
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  void type(const std::string& keys) { writeAll(keys_, keys); }
-  // Waits until the program is blocked in read(2) or pread(2) on its keys
-  // (`keys` true) or on another descriptor, with nothing left unread in `pipe`.
-  bool waitReading(bool keys, int pipe) {
-    for (int i = 0; i < 4000; ++i) {
-      std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
-      std::string number, first;
-      syscall >> number >> first;
-      int unread = 1;
-      ::ioctl(pipe, FIONREAD, &unread);
-      if ((number == "0" || number == "17") && (first == "0x0") == keys && unread == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
-  int keysFd() const { return keys_; }
-  // Sends the signal and gives the exit status; -1 when the program does not
-  // end within ten seconds (it is then killed).
-  int stop(int signalNumber) {
-    ::kill(pid_, signalNumber);
-    int status = 0;
-    for (int i = 0; i < 2000; ++i) {
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int keys_ = -1;
-  bool ended_ = false;
-};
+using varnok::testing::Program;
+using varnok::testing::writeAll;
 
 class SignalsTest : public ::testing::TestWithParam<int> {
  protected:
