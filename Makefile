@@ -19,7 +19,13 @@ deps:
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
-	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; \
+	  elif command -v sudo >/dev/null; then sudo="sudo"; \
+	  else \
+	    echo "These Debian packages are missing and there is no sudo to install them."; \
+	    echo "As root, run:  apt-get install$$missing"; \
+	    exit 1; \
+	  fi; \
 	  $$sudo apt-get update -qq && \
 	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
@@ -49,16 +55,20 @@ check: test-build
 # Installs build/varnok and its manual page under PREFIX (DESTDIR honoured).
 install: build
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) --target varnok_docs
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 # A Debian package, varnok_<version>_<arch>.deb, in the top folder.
 package: deps
 	@command -v dpkg-shlibdeps >/dev/null || { \
-	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; \
+	  elif command -v sudo >/dev/null; then sudo="sudo"; \
+	  else echo "dpkg-dev is missing and there is no sudo. As root, run:  apt-get install dpkg-dev"; exit 1; fi; \
 	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dpkg-dev; }
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnok
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnok varnok_docs
 	cd $(PACKAGE_BUILD) && cpack -G DEB >/dev/null
 	cp $(PACKAGE_BUILD)/varnok_*.deb .
 

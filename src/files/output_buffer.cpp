@@ -54,15 +54,18 @@ OutputBuffer::~OutputBuffer() {
   stop();
 }
 
-void OutputBuffer::startFile(int fd, bool regular) {
+void OutputBuffer::startFile(int fd, bool regular, off_t start) {
   noWriter_ = false;
   // A file never keeps a write waiting for long; anything else (a FIFO, a
-  // pipe, a device) may, as long as its reader likes: see writeAll.
-  if (!regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  // pipe, a device) may, as long as its reader likes: see writeAll. The
+  // flags belong to the open file, which others may share (a terminal), so
+  // they are put back at the end.
+  flagsBefore_ = ::fcntl(fd, F_GETFL);
+  if (!regular && flagsBefore_ >= 0) ::fcntl(fd, F_SETFL, flagsBefore_ | O_NONBLOCK);
   fd_ = fd;
   regular_ = regular;
   screen_ = nullptr;
-  committed_ = 0;
+  committed_ = start;
   out_.reset(new char[kSize]);
   used_ = 0;
 }
@@ -77,6 +80,8 @@ void OutputBuffer::startScreen(ConsoleDevice& screen) {
 
 void OutputBuffer::stop() {
   writer_.reset();  // waits for the buffer in flight
+  if (fd_ >= 0 && !regular_ && flagsBefore_ >= 0) ::fcntl(fd_, F_SETFL, flagsBefore_);
+  flagsBefore_ = -1;
   out_.reset();
   spare_.reset();
   used_ = 0;

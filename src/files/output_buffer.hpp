@@ -35,8 +35,9 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  // Starts writing to `fd`; a `regular` file can be cut back after a failure.
-  void startFile(int fd, bool regular);
+  // Starts writing to `fd` at `start`; a `regular` file can be cut back to
+  // its whole records after a failure.
+  void startFile(int fd, bool regular, off_t start = 0);
   void startScreen(ConsoleDevice& screen);
   // Writes out everything still buffered and waits for it; raises the failure.
   void finish();
@@ -78,6 +79,7 @@ class OutputBuffer {
   [[noreturn]] void failWrite(int error);
 
   int fd_ = -1;
+  int flagsBefore_ = -1;  // the descriptor's flags as found
   bool regular_ = false;
   ConsoleDevice* screen_ = nullptr;  // set when writing to the screen
   std::unique_ptr<char[]> out_;

@@ -1,5 +1,7 @@
 #include "files/sequential_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,6 +88,52 @@ void SequentialFile::beginWriting() {
   if (toEmpty_.fd < 0) return;
   const OpenedFile file = std::exchange(toEmpty_, OpenedFile{});
   emptyOutput(file);
+}
+
+void SequentialFile::openStandardInput() {
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw Failure{failures::kDeviceUnavailable};
+  }
+  fd_ = fd;
+  identity_ = FileIdentity{info.st_dev, info.st_ino};
+  identified_ = true;
+  // Mapped only from its start: a shell may hand over a file partly read.
+  if (S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0) {
+    source_ = std::make_unique<MappedSource>(fd, info.st_size, nullptr);
+  } else {
+    source_ = std::make_unique<DescriptorSource>(fd, nullptr);
+  }
+  splitter_ = std::make_unique<RecordSplitter>(*source_);
+  mode_ = Mode::reading;
+}
+
+void SequentialFile::openStandardOutput(const SequentialFile& other) {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw Failure{failures::kDeviceUnavailable};
+  }
+  const FileIdentity identity{info.st_dev, info.st_ino};
+  if (other.identified_ && other.isOpen() && other.identity_ == identity) {
+    ::close(fd);
+    throw Failure{failures::kFileAlreadyOpen};
+  }
+  fd_ = fd;
+  identity_ = identity;
+  identified_ = true;
+  regular_ = S_ISREG(info.st_mode);
+  // Whole records are cut back to from where this run began writing: after
+  // what the file held when it is appended to (>>).
+  const int flags = ::fcntl(fd, F_GETFL);
+  const off_t start = !regular_                            ? 0
+                      : (flags >= 0 && (flags & O_APPEND)) ? info.st_size
+                                                           : ::lseek(fd, 0, SEEK_CUR);
+  output_.startFile(fd, regular_, start < 0 ? 0 : start);
+  mode_ = Mode::writing;
 }
 
 void SequentialFile::notOpenFor() {

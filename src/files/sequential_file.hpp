@@ -30,6 +30,11 @@ class SequentialFile {
   void openForWriting(std::string_view name, const SequentialFile& other, ConsoleDevice* console);
   // The copy starts: an existing output file is emptied now.
   void beginWriting();
+  // Standard input or output (the command line's "-"), through a descriptor
+  // of their own; standard output is refused with 55 when it is the file
+  // `other` has open.
+  void openStandardInput();
+  void openStandardOutput(const SequentialFile& other);
   bool isOpen() const { return mode_ != Mode::closed; }
   // Writes out what is buffered and closes; nothing happens when not open. The
   // descriptor is closed even when writing out fails, or a termination signal

@@ -1,6 +1,7 @@
-// The program takes no arguments and reads no environment: it is the dialogue.
-// The full-screen front end runs when standard input and output are both
-// terminals; otherwise the headless one, for scripts.
+// Without arguments the program is the dialogue: the full-screen front end
+// when standard input and output are both terminals, otherwise the headless
+// one, for scripts. With them, the usage, the version, or the same copy
+// without a dialogue (see command_line.hpp).
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,16 +9,19 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "base/signals.hpp"
 #include "console/headless_front_end.hpp"
 #include "console/terminal/curses_front_end.hpp"
+#include "run/command_copy.hpp"
+#include "run/command_line.hpp"
 #include "run/run_flow.hpp"
 
 namespace {
 
-int runVarnok() {
-  varnok::installSignalFlags();
+int runDialogue() {
   std::unique_ptr<varnok::FrontEnd> frontEnd;
   if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
     frontEnd = varnok::makeCursesFrontEnd();
@@ -38,11 +42,33 @@ int runVarnok() {
 
 }  // namespace
 
-int main() {
+int runVarnok(int argc, char** argv) {
+  varnok::installSignalFlags();
+  const varnok::CommandLine line =
+      varnok::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (line.mode) {
+    case varnok::CommandLine::Mode::dialogue:
+      return runDialogue();
+    case varnok::CommandLine::Mode::help:
+      std::fputs(varnok::kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case varnok::CommandLine::Mode::version:
+      std::fputs(varnok::kVersionText, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case varnok::CommandLine::Mode::copy:
+      return varnok::runCommandCopy(line);
+    case varnok::CommandLine::Mode::wrong:
+      break;
+  }
+  std::fprintf(stderr, "varnok: %s\nTry 'varnok --help'.\n", line.wrong.c_str());
+  return 2;
+}
+
+int main(int argc, char** argv) {
   // What the run cannot report itself (no memory or no thread before the run
   // could start): one line, with the terminal restored by the unwinding.
   try {
-    return runVarnok();
+    return runVarnok(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fputs("varnok: out of memory\n", stderr);
   } catch (const std::exception& error) {

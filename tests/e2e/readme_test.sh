@@ -8,17 +8,23 @@ build_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The example: the shell lines between "<!-- example -->" and the next fence,
-# then the output block that follows.
-awk '/<!-- example -->/ {on = 1; next} on && /^```sh/ {code = 1; next} code && /^```/ {exit} code {print}' \
-  "$source_dir/README.md" > "$work/example.sh"
-awk '/<!-- example output -->/ {on = 1; next} on && /^```/ {if (out) exit; out = 1; next} out {print}' \
-  "$source_dir/README.md" > "$work/expected"
-[ -s "$work/example.sh" ] && [ -s "$work/expected" ] || { echo "README example not found"; exit 1; }
-(cd "$work" && PATH="$build_dir:$PATH" bash example.sh > actual)
-# The README shows the screen without its trailing empty rows.
-sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$work/actual" > "$work/actual.trimmed"
-diff -u "$work/expected" "$work/actual.trimmed"
+# Each example: the shell lines between "<!-- NAME -->" and the next fence,
+# then the output block after "<!-- NAME output -->".
+check_example() {
+  local name=$1
+  awk -v m="<!-- $name -->" 'index($0, m) == 1 {on = 1; next} on && /^```sh/ {code = 1; next} code && /^```/ {exit} code {print}' \
+    "$source_dir/README.md" > "$work/$name.sh"
+  awk -v m="<!-- $name output -->" 'index($0, m) == 1 {on = 1; next} on && /^```/ {if (out) exit; out = 1; next} out {print}' \
+    "$source_dir/README.md" > "$work/$name.expected"
+  [ -s "$work/$name.sh" ] && [ -s "$work/$name.expected" ] || { echo "README $name not found"; exit 1; }
+  mkdir -p "$work/$name"
+  (cd "$work/$name" && PATH="$build_dir:$PATH" bash "../$name.sh" > ../"$name.actual")
+  # A screen is shown without its trailing empty rows.
+  sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$work/$name.actual" > "$work/$name.trimmed"
+  diff -u "$work/$name.expected" "$work/$name.trimmed"
+}
+check_example example
+check_example "script example"
 
 "$source_dir/doc/example-input" > "$work/orders.txt"
 "$build_dir/render_screen" "$build_dir/varnok" "$work" "$(cat "$source_dir/doc/example-answers")" "$work/screen.svg"

@@ -47,7 +47,11 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::string& term,
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-    throw std::runtime_error("openpty failed");
+    const int error = errno;
+    throw std::runtime_error(
+        std::string("openpty failed: ") + std::strerror(error) +
+        "; the terminal tests need pseudo-terminals: /dev/ptmx and a devpts file system on "
+        "/dev/pts (in a container: mount -t devpts devpts /dev/pts)");
   }
   pid_ = ::fork();
   if (pid_ == 0) {

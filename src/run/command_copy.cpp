@@ -1,0 +1,114 @@
+#include "run/command_copy.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "base/failure.hpp"
+#include "base/signals.hpp"
+#include "console/front_end.hpp"
+#include "console/text_console.hpp"
+#include "processing/processing.hpp"
+
+namespace varnok {
+
+namespace {
+
+// No screen and no keys: the counters and the summary go to a screen nobody
+// sees; the loop's polls still let a signal through.
+class QuietFrontEnd final : public FrontEnd {
+ public:
+  std::uint8_t equipmentByte() const override { return 0x20; }
+  Key waitForKey(const Screen&) override { throw Interruption{Interruption::Cause::inputEnded}; }
+  void poll(const Screen&) override { throwIfSignalled(); }
+  void discardTypedAhead() override {}
+  void bell() override {}
+  void pauseBriefly() override {}
+  bool isConsole() const override { return false; }
+  int finish(const Screen&) override { return 0; }
+};
+
+class CopyServices final : public RunServices {
+ public:
+  explicit CopyServices(RunState& state) : state_(state) {}
+  // Only the viewer and the go-ahead question ask for these, and neither runs.
+  [[noreturn]] void endProgram() override { throw std::logic_error("no dialogue to end"); }
+  [[noreturn]] void restartRun(Stage) override { throw std::logic_error("no dialogue to restart"); }
+  void closeAll() override {
+    atStage(Stage::closeAll, [&] { closeAllFiles(state_.inputFile, state_.outputFile); });
+  }
+  void clearWorkArea() override {}
+  ConsoleDevice* consoleDevice() override { return nullptr; }
+
+ private:
+  RunState& state_;
+};
+
+std::string shownName(const std::string& name, const char* standard) {
+  return name == "-" ? standard : name;
+}
+
+// What failed: the input for its open and its reading, the output otherwise.
+void reportFailure(const CommandLine& line, const Failure& failure) {
+  const bool input = failure.stage == Stage::openInput || failure.stage == Stage::readRecord;
+  const std::string name = input ? shownName(line.inputName, "standard input")
+                                 : shownName(line.outputName, "standard output");
+  std::fprintf(stderr, "varnok: %s: %.*s (error %d)\n", name.c_str(),
+               static_cast<int>(failureText(failure.failureNumber).size()),
+               failureText(failure.failureNumber).data(), failure.failureNumber);
+}
+
+}  // namespace
+
+int runCommandCopy(const CommandLine& line) {
+  QuietFrontEnd quiet;
+  TextConsole console(quiet);
+  RunState state;
+  state.columns = line.columns;
+  CopyServices services(state);
+  try {
+    atStage(Stage::openInput, [&] {
+      if (line.inputName == "-") {
+        state.inputFile.openStandardInput();
+      } else {
+        state.inputFile.openForReading(line.inputName, nullptr);
+      }
+    });
+    atStage(Stage::openOutput, [&] {
+      if (line.outputName == "-") {
+        state.outputFile.openStandardOutput(state.inputFile);
+      } else {
+        state.outputFile.openForWriting(line.outputName, state.inputFile, nullptr);
+      }
+      state.outputFile.beginWriting();
+    });
+    runRecordLoop(state, console, services);
+    showSummary(state, console, services);
+  } catch (const Failure& failure) {
+    reportFailure(line, failure);
+    try {
+      closeAllFiles(state.inputFile, state.outputFile);
+    } catch (const Failure& closing) {
+      reportFailure(line, Failure{closing.failureNumber, Stage::closeAll});
+    } catch (const Interruption&) {
+    }
+    return 1;
+  } catch (const Interruption& interruption) {
+    try {
+      closeAllFiles(state.inputFile, state.outputFile);
+    } catch (const Failure& closing) {
+      reportFailure(line, Failure{closing.failureNumber, Stage::closeAll});
+    } catch (const Interruption&) {
+    }
+    return 128 + interruption.signalNumber;
+  }
+  if (line.summary) {
+    // The summary the dialogue shows, rows 18 to 20 of its screen.
+    for (int row = 18; row <= 20; ++row) {
+      std::fprintf(stderr, "%s\n", console.screen().rowText(row).c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace varnok

@@ -1,0 +1,15 @@
+// The copy the command line asks for: the dialogue's rules without the
+// dialogue. The names are resolved as typed answers are, the output checked
+// against the input, the records cut, counted and written as in a run with
+// viewing off. A failure is one line on standard error; a signal ends the
+// copy as in the dialogue, with the output written out and closed.
+#pragma once
+
+#include "run/command_line.hpp"
+
+namespace varnok {
+
+// Gives the exit status: 0, 1 after a failure, 128 + N after the signal N.
+int runCommandCopy(const CommandLine& line);
+
+}  // namespace varnok

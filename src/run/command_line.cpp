@@ -1,0 +1,98 @@
+#include "run/command_line.hpp"
+
+#include "dialogue/conversions.hpp"
+
+namespace varnok {
+
+const char* const kUsage =
+    "Usage: varnok\n"
+    "       varnok [--summary] INPUT OUTPUT BEGIN END\n"
+    "       varnok --help | --version\n"
+    "\n"
+    "Copies the text file INPUT to the separate file OUTPUT and removes the\n"
+    "columns BEGIN to END (1 to 255, counted from 1, END not below BEGIN) from\n"
+    "every record at least END bytes long. Every record is written with a\n"
+    "carriage return and a line feed.\n"
+    "\n"
+    "Without arguments it asks for everything on an 80 x 25 screen (or reads\n"
+    "the answers from standard input when that is not a terminal).\n"
+    "\n"
+    "  -            as INPUT: standard input; as OUTPUT: standard output\n"
+    "  --summary    write the records in, out and dropped to standard error\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version and the licence\n"
+    "  --           end of options (for a file whose name starts with -)\n"
+    "\n"
+    "Exit status: 0 done, 1 a failure (one line on standard error), 2 a wrong\n"
+    "command line, 128 + N after the signal N.\n";
+
+const char* const kVersionText =
+    "VARNOK 7.0\n"
+    "Copyright (c) 2026 The VARNOK developers\n"
+    "MIT License: free to use, copy, change and pass on, with this notice;\n"
+    "no warranty. The full text is in the LICENSE file that comes with it.\n";
+
+namespace {
+
+CommandLine wrong(std::string what) {
+  CommandLine line;
+  line.mode = CommandLine::Mode::wrong;
+  line.wrong = std::move(what);
+  return line;
+}
+
+// A column as a typed answer would give it; false when it is not a number.
+bool column(const std::string& word, std::int16_t& value) {
+  const IntegerConversion converted = convertInteger(word);
+  if (converted.outcome != IntegerConversion::Outcome::value) return false;
+  value = converted.value;
+  return true;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& words) {
+  if (words.empty()) return CommandLine{};
+  CommandLine line;
+  std::vector<std::string> operands;
+  bool options = true;
+  for (const std::string& word : words) {
+    if (options && word == "--") {
+      options = false;
+    } else if (options && (word == "--help" || word == "-h")) {
+      line.mode = CommandLine::Mode::help;
+      return line;
+    } else if (options && word == "--version") {
+      line.mode = CommandLine::Mode::version;
+      return line;
+    } else if (options && word == "--summary") {
+      line.summary = true;
+    } else if (options && word.size() > 1 && word[0] == '-') {
+      return wrong("unknown option '" + word + "'");
+    } else {
+      operands.push_back(word);
+    }
+  }
+  if (operands.size() != 4) {
+    return wrong(operands.size() < 4 ? "missing operands: INPUT OUTPUT BEGIN END"
+                                     : "too many operands: INPUT OUTPUT BEGIN END");
+  }
+  line.inputName = operands[0];
+  line.outputName = operands[1];
+  if (line.inputName.empty() || line.outputName.empty()) return wrong("an empty file name");
+  if (line.inputName == line.outputName && line.inputName != "-") {
+    return wrong("the input and the output must be different names");
+  }
+  if (!column(operands[2], line.columns.beginColumn) || line.columns.beginColumn < 1 ||
+      line.columns.beginColumn > 255) {
+    return wrong("BEGIN must be 1 - 255, not '" + operands[2] + "'");
+  }
+  if (!column(operands[3], line.columns.endColumn) || line.columns.endColumn < 1 ||
+      line.columns.endColumn > 255 || line.columns.endColumn < line.columns.beginColumn) {
+    return wrong("END must be 1 - 255 and not below BEGIN, not '" + operands[3] + "'");
+  }
+  line.mode = CommandLine::Mode::copy;
+  return line;
+}
+
+}  // namespace varnok

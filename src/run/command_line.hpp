@@ -1,0 +1,31 @@
+// What the command line asks for: nothing (the dialogue), the usage, the
+// version, or a copy without a dialogue. A pure rule: the words in, a request
+// or what is wrong with them out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "state/run_state.hpp"
+
+namespace varnok {
+
+struct CommandLine {
+  enum class Mode { dialogue, help, version, copy, wrong };
+  Mode mode = Mode::dialogue;
+  bool summary = false;    // --summary: the three summary lines on standard error
+  std::string inputName;   // "-" for standard input
+  std::string outputName;  // "-" for standard output
+  ColumnRange columns;
+  std::string wrong;  // for Mode::wrong: what is wrong, as one line
+};
+
+// The words after the program's name.
+CommandLine parseCommandLine(const std::vector<std::string>& words);
+
+// The usage text, for --help.
+extern const char* const kUsage;
+// The version and the licence, for --version.
+extern const char* const kVersionText;
+
+}  // namespace varnok
