@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/control_bytes.hpp"
 #include "base/failure.hpp"
 #include "base/signals.hpp"
 #include "console/screen.hpp"
@@ -25,7 +26,7 @@ int writeAll(int fd, std::string_view text) {
 }
 }  // namespace
 
-Key HeadlessFrontEnd::waitForKey(const Screen&) {
+std::uint8_t HeadlessFrontEnd::nextByte() {
   while (next_ == filled_) {
     throwIfSignalled();
     const ssize_t got = ::read(keyFd_, buffer_, sizeof buffer_);
@@ -35,7 +36,17 @@ Key HeadlessFrontEnd::waitForKey(const Screen&) {
     filled_ = static_cast<std::size_t>(got);
   }
   throwIfSignalled();
-  return Key::character(buffer_[next_++]);
+  return buffer_[next_++];
+}
+
+Key HeadlessFrontEnd::waitForKey(const Screen&) {
+  // Answers from a here-document or echo end with a line feed: it is Enter
+  // too, and a CR LF pair is one Enter.
+  std::uint8_t byte = nextByte();
+  if (byte == bytes::kLineFeed && afterCarriageReturn_) byte = nextByte();
+  afterCarriageReturn_ = byte == bytes::kCarriageReturn;
+  if (byte == bytes::kLineFeed) byte = bytes::kEnter;
+  return Key::character(byte);
 }
 
 void HeadlessFrontEnd::poll(const Screen&) {

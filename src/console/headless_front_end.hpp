@@ -24,12 +24,15 @@ class HeadlessFrontEnd : public FrontEnd {
   int finish(const Screen& screen) override;
 
  private:
+  std::uint8_t nextByte();
+
   int keyFd_;
   int screenFd_;
   bool console_;
   unsigned char buffer_[4096];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  bool afterCarriageReturn_ = false;  // the key before was a 13
 };
 
 }  // namespace varnok

@@ -177,6 +177,9 @@ class LineEditor {
   // Places the console cursor on the cell of `offset`, scrolling the text area
   // when that cell is below it.
   void placeAt(std::size_t offset);
+  // Where the line end of Enter starts: the cursor's cell, or beyond the row
+  // end when the line stops exactly at column 80 (one line end, not two).
+  void placeForEnter();
   void redraw(std::size_t from, std::size_t oldLength);
   bool put(std::string_view bytes);
   [[noreturn]] void abandon(const Interruption& cause);
@@ -202,6 +205,16 @@ void LineEditor::placeAt(std::size_t offset) {
   } else {
     console_.placeCursor(static_cast<int>(at / kColumns) + 1, static_cast<int>(at % kColumns) + 1);
   }
+}
+
+void LineEditor::placeForEnter() {
+  if (position_ == 0 || position_ != line_.size()) {
+    placeAt(position_);
+    return;
+  }
+  placeAt(position_ - 1);  // the last byte's cell, then the cell after it
+  const Screen::CursorPosition last = console_.screen().cursor();
+  console_.restoreCursor({last.row, last.column + 1});
 }
 
 void LineEditor::redraw(std::size_t from, std::size_t oldLength) {
@@ -269,7 +282,7 @@ std::string LineEditor::edit() {
         put(std::string_view(reinterpret_cast<const char*>(&key.byte), 1));
         break;
       case Action::enter:
-        placeAt(position_);
+        placeForEnter();
         console_.writeLineEnd();
         return line_;
       case Action::left:

@@ -1,4 +1,6 @@
 // The column ruler on row 16, the omitted columns highlighted.
+#include <string>
+
 #include "base/failure.hpp"
 #include "dialogue/dialogue.hpp"
 
@@ -11,25 +13,23 @@ static_assert(kRulerText.size() == 75);
 }  // namespace
 
 // Row 16: the ruler's left piece in the colours in force, the omitted columns
-// highlighted, the rest in the normal colours. The ruler has 75 columns; for an
-// end column of 76 to 79 the highlight runs to column 75 and nothing follows it.
+// highlighted, the rest in the normal colours. The ruler has 75 columns; the
+// highlight goes on as blanks past it, so that it stands over every omitted
+// column (the ruler is drawn for end columns up to 79).
 void showRuler(RunState& state, TextConsole& console, const DisplayProfile& profile) {
-  const std::size_t begin = static_cast<std::size_t>(state.columns.beginColumn);
-  const std::size_t end = static_cast<std::size_t>(state.columns.endColumn);
-  const std::size_t leftCount = std::min(begin - 1, kRulerText.size());
-  const std::string_view left = kRulerText.substr(0, leftCount);
-  const std::string_view middle = begin > kRulerText.size()
-                                      ? std::string_view()
-                                      : kRulerText.substr(begin - 1, end - begin + 1);
-  const std::string_view right =
-      end >= kRulerText.size() ? std::string_view() : kRulerText.substr(end);
+  const auto begin = static_cast<std::size_t>(state.columns.beginColumn);
+  const auto end = static_cast<std::size_t>(state.columns.endColumn);
+  // The ruler with blanks after it, as far as the highlight reaches.
+  std::string ruler(kRulerText);
+  if (ruler.size() < end) ruler.resize(end, ' ');
+  const std::string_view text(ruler);
 
   console.placeCursor(16, 1);
-  console.writeText(left);
+  console.writeText(text.substr(0, begin - 1));
   console.setColours(profile.highlightColours);
-  console.writeText(middle);
+  console.writeText(text.substr(begin - 1, end - begin + 1));
   console.setColours(profile.normalColours);
-  console.writeText(right, true);
+  console.writeText(text.substr(end), true);
 }
 
 }  // namespace varnok

@@ -155,6 +155,24 @@ TEST(EditLine, EnterInsideAWrappedTextGoesBelowTheCursorRow) {
   EXPECT_EQ(entry.console.screen().rowText(11), std::string(10, 'x'));
 }
 
+// A line that ends exactly in column 80 leaves the cursor beyond the row end,
+// and Enter makes one line end from there, not two.
+TEST(EditLine, EnterAfterALineEndingInColumn80MakesOneLineEnd) {
+  for (const int row : {5, 24}) {
+    Entry entry;
+    entry.console.placeCursor(row, 1);
+    entry.console.writeText("PROMPT : ");
+    entry.console.placeCursor(row, 31);
+    entry.frontEnd.type(std::string(50, 'n') + "\r");
+    EXPECT_EQ(editLine(entry.console), std::string(50, 'n'));
+    const int expectedRow = row == 24 ? 24 : row + 1;  // row 24 scrolls once
+    EXPECT_EQ(entry.console.screen().cursorRow(), expectedRow) << row;
+    EXPECT_EQ(entry.console.screen().cursorColumn(), 1) << row;
+    EXPECT_EQ(entry.console.screen().rowText(expectedRow - 1).substr(30), std::string(50, 'n'))
+        << row;
+  }
+}
+
 TEST(EditLine, EntryOnRow24ScrollsAsItGrows) {
   Entry entry;
   entry.console.placeCursor(1, 1);

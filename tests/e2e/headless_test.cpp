@@ -56,6 +56,21 @@ TEST_F(HeadlessTest, PipedRunPrintsTheFinalScreen) {
   EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\n");
 }
 
+// Answers from a here-document or echo end with line feeds: each is Enter,
+// and a CR LF pair is one Enter, at every question and at the viewer.
+TEST_F(HeadlessTest, LineFeedsAreEnterAndCrLfIsOne) {
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\n";
+  for (const char* keys :
+       {"in.txt\nout.txt\n3\n5\nn\n\n", "in.txt\r\nout.txt\r\n3\r\n5\r\nn\r\n\r\n",
+        "in.txt\nout.txt\n3\n5\ny\n\n\nn"}) {
+    fs::remove(dir_ / "out.txt");
+    const Outcome outcome = runHeadless(dir_, keys);
+    EXPECT_EQ(outcome.status, 0) << outcome.screen;
+    EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\n") << outcome.screen;
+    EXPECT_NE(outcome.screen.find(" RECORDS IN       :  2"), std::string::npos) << outcome.screen;
+  }
+}
+
 TEST_F(HeadlessTest, OutputToFullDiskIsReportedAtTheClose) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abc\r\n";
   const Outcome outcome = runHeadless(dir_, "in.txt\r/dev/full\r1\r1\rn\r\r");

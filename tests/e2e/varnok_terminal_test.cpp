@@ -46,6 +46,46 @@ class VarnokTerminalTest : public ::testing::Test {
   const fs::path& dir_ = folder_.path();
 };
 
+// The cursor stays visible in both modes whatever the terminal; where the
+// terminal can set its shape, overwrite shows an underline and insert a block,
+// and the terminal's own shape comes back at the end.
+TEST_F(VarnokTerminalTest, TheCursorStaysVisibleAndShowsTheMode) {
+  constexpr int kBlock = 1, kUnderline = 2;
+  const struct {
+    const char* term;
+    bool shapes;
+  } cases[] = {{"tmux-256color", true},
+               {"xterm-256color", true},
+               {"screen-256color", false},
+               {"vt100", false}};
+  for (const auto& c : cases) {
+    PtyTerminal terminal(binary(), c.term, dir_);
+    ASSERT_TRUE(terminal.settle());
+    type(terminal, "ab");
+    EXPECT_TRUE(terminal.cursorVisible()) << c.term << ", overwrite";
+    if (c.shapes) {
+      EXPECT_EQ(terminal.cursorShape(), kUnderline) << c.term;
+    }
+    key(terminal, VTERM_KEY_INS);
+    EXPECT_TRUE(terminal.cursorVisible()) << c.term << ", insert";
+    if (c.shapes) {
+      EXPECT_EQ(terminal.cursorShape(), kBlock) << c.term;
+    }
+    key(terminal, VTERM_KEY_INS);
+    EXPECT_TRUE(terminal.cursorVisible()) << c.term << ", overwrite again";
+    if (c.shapes) {
+      EXPECT_EQ(terminal.cursorShape(), kUnderline) << c.term;
+    }
+    type(terminal, "\x03");  // *Break*, then "Hit any key"
+    terminal.send("x");
+    EXPECT_EQ(terminal.waitForExit(), 0) << c.term;
+    EXPECT_TRUE(terminal.cursorVisible()) << c.term << ", after the end";
+    if (c.shapes) {
+      EXPECT_EQ(terminal.cursorShape(), kBlock) << c.term << ": not reset";
+    }
+  }
+}
+
 TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadless) {
   PtyTerminal terminal(binary(), "xterm-256color", dir_);
   ASSERT_TRUE(terminal.settle());

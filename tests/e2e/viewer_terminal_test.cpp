@@ -60,7 +60,7 @@ TEST_P(RulerColoursTest, OmittedColumnsAreHighlighted) {
   const bool colour = term != "vt100";
   for (int column = 1; column <= 80; ++column) {
     const auto cell = terminal->cell(16, column);
-    const bool highlighted = column >= range.begin && column <= std::min(range.end, 75);
+    const bool highlighted = column >= range.begin && column <= range.end;
     if (colour) {
       EXPECT_EQ(cell.foreground, highlighted ? 0 : 7) << term << " column " << column;
       EXPECT_EQ(cell.background, highlighted ? 7 : 0) << term << " column " << column;
@@ -70,17 +70,16 @@ TEST_P(RulerColoursTest, OmittedColumnsAreHighlighted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, RulerColoursTest,
-                         ::testing::Combine(::testing::Values("xterm-256color", "vt100"),
-                                            ::testing::Values(RulerCase{1, 5}, RulerCase{10, 20},
-                                                              RulerCase{30, 30}, RulerCase{40, 75},
-                                                              RulerCase{70, 78})),
-                         [](const auto& testCase) {
-                           const RulerCase& range = std::get<1>(testCase.param);
-                           return std::string(std::get<0>(testCase.param) == "vt100" ? "NoColours"
-                                                                                     : "Colours") +
-                                  std::to_string(range.begin) + "to" + std::to_string(range.end);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Examples, RulerColoursTest,
+    ::testing::Combine(::testing::Values("xterm-256color", "vt100"),
+                       ::testing::Values(RulerCase{1, 5}, RulerCase{10, 20}, RulerCase{30, 30},
+                                         RulerCase{40, 75}, RulerCase{70, 78}, RulerCase{77, 79})),
+    [](const auto& testCase) {
+      const RulerCase& range = std::get<1>(testCase.param);
+      return std::string(std::get<0>(testCase.param) == "vt100" ? "NoColours" : "Colours") +
+             std::to_string(range.begin) + "to" + std::to_string(range.end);
+    });
 
 TEST_F(ViewerTerminalTest, ShortAndLongRecordsEnterAndStopping) {
   auto terminal = start("xterm-256color", 3, 5);

@@ -98,6 +98,20 @@ TEST_F(RunFlowTest, AnExistingOutputIsEmptiedOnlyWhenTheCopyStarts) {
   }
 }
 
+// Answers that end exactly in column 80: the messages and the next question
+// land where they do for a shorter answer.
+TEST_F(RunFlowTest, AnswersEndingInColumn80KeepTheMessagesOnTheirRows) {
+  const std::string name(50, 'n');
+  std::ofstream(name, std::ios::binary) << "abc\r\n";
+  EXPECT_EQ(run(name + "\r" + name + "\rout.txt\r" + std::string(49, ' ') + "0\r"), 1);
+  EXPECT_EQ(row(7), " Must be different names!");
+  // (The row is erased up to column 79, as it always is.)
+  EXPECT_EQ(row(6).rfind("OUTPUT FILE NAME            : out.txt   ", 0), 0u);
+  EXPECT_EQ(row(9), " Must be 1 - 255 !");
+  EXPECT_EQ(run("in.txt\rout.txt\r1\r1\rn\r" + std::string(31, 'x') + "\rq\r"), 0);
+  EXPECT_EQ(row(12), "Enter  (Q)uit,  (R)estart,  <CR> to proceed  : ? q");
+}
+
 TEST_F(RunFlowTest, MissingInputBringsThePromptAgainWithOnlyATone) {
   EXPECT_EQ(run("nothere\rnot/there\rin.txt\rout.txt\r1\r1\r\rq\r"), 0);
   EXPECT_EQ(frontEnd_->bells, 2);
@@ -224,15 +238,19 @@ TEST_F(RunFlowTest, LongRecordInTheViewerScrollsTheWholeScreen) {
   EXPECT_EQ(slurp("out.txt"), std::string(600, 'w') + "\r\n");
 }
 
-TEST_F(RunFlowTest, EndColumnsBeyondTheRulerHighlightToColumn75) {
-  for (int end : {76, 79}) {
-    run("in.txt\rout.txt\r70\r" + std::to_string(end) + "\ry\r\r");
+// Past the ruler's 75 columns the highlight goes on as blanks, so that it
+// stands over every omitted column.
+TEST_F(RunFlowTest, EndColumnsBeyondTheRulerHighlightEveryOmittedColumn) {
+  for (const auto& [begin, end] : {std::pair{70, 76}, {70, 79}, {77, 79}}) {
+    run("in.txt\rout.txt\r" + std::to_string(begin) + "\r" + std::to_string(end) + "\ry\r\r");
     EXPECT_EQ(row(16),
               "    5   10    5   20    5   30    5   40    5   50    5   60    5   70    5");
-    EXPECT_EQ(console_->screen().cell(16, 69).colours, (Colours{7, 0}));
-    EXPECT_EQ(console_->screen().cell(16, 70).colours, (Colours{0, 7}));
-    EXPECT_EQ(console_->screen().cell(16, 75).colours, (Colours{0, 7}));
-    EXPECT_EQ(console_->screen().cell(16, 76).colours, (Colours{7, 0}));
+    for (int column = 60; column <= 80; ++column) {
+      const bool highlighted = column >= begin && column <= end;
+      EXPECT_EQ(console_->screen().cell(16, column).colours,
+                highlighted ? (Colours{0, 7}) : (Colours{7, 0}))
+          << begin << "-" << end << " column " << column;
+    }
     EXPECT_EQ(row(18), " RECORDS IN       :  3");  // the run went on after it
   }
   run("in.txt\rout.txt\r1\r80\ry\r\r");

@@ -76,7 +76,21 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::string& term,
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp property, VTermValue* value, void* self) {
+    const int number = property == VTERM_PROP_CURSORVISIBLE ? value->boolean
+                       : property == VTERM_PROP_CURSORSHAPE ? value->number
+                                                            : 0;
+    static_cast<PtyTerminal*>(self)->noteProperty(property, number);
+    return 1;
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_output_set_callback(vterm_, &PtyTerminal::writeBack, this);
+}
+
+void PtyTerminal::noteProperty(int property, int value) {
+  if (property == VTERM_PROP_CURSORVISIBLE) cursorVisible_ = value != 0;
+  if (property == VTERM_PROP_CURSORSHAPE) cursorShape_ = value;
 }
 
 PtyTerminal::~PtyTerminal() {

@@ -58,6 +58,12 @@ class PtyTerminal {
   // The same with the terminal's CR LF line ends as LF.
   std::string outputLines() const;
   pid_t pid() const { return pid_; }
+  // The cursor as the terminal shows it: visible, and its shape (1 block,
+  // 2 underline, 3 bar), as the program last set them.
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorShape() const { return cursorShape_; }
+  // Called by the emulator when the program sets a terminal property.
+  void noteProperty(int property, int value);
   bool exited() const { return exited_; }
 
  private:
@@ -75,6 +81,8 @@ class PtyTerminal {
   int columns_;
   std::string output_;
   bool exited_ = false;
+  bool cursorVisible_ = true;
+  int cursorShape_ = 1;
   int status_ = 0;
   // Set by send: the kernel hands what was written to the program a moment
   // later, so a quiet screen right after a send proves nothing yet.

@@ -1,12 +1,25 @@
 #include "console/terminal/drawing.hpp"
 
 #include <curses.h>
+#include <term.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "console/glyphs.hpp"
+#include "console/terminal/terminal_session.hpp"
 
 namespace varnok::terminal {
+
+void Painter::setShape(bool insert) {
+  const int wanted = insert ? kBlinkingBlock : kBlinkingUnderline;
+  if (wanted == shape_) return;
+  const char* setShape = terminfoString("Ss");
+  if (setShape == nullptr) return;
+  ::putp(::tiparm(setShape, wanted));
+  std::fflush(stdout);  // putp goes through stdio, the picture does not
+  shape_ = wanted;
+}
 
 void Painter::drawCells(const Screen& screen) {
   for (int row = 1; row <= kRows; ++row) {
@@ -50,7 +63,11 @@ void Painter::present(const Screen& screen, bool forWait) {
   if (forWait && screen.cursorShown()) {
     const int column = std::min(screen.cursorColumn(), kColumns);
     wmove(stdscr, screen.cursorRow() - 1, column - 1);
-    if (!screen.insertShape() || ::curs_set(2) == ERR) ::curs_set(1);
+    // Always the normal visible cursor: some entries' "very visible" one
+    // (tmux, screen) never shows again. The shape goes by the terminal's own
+    // capability where it has one: underline to overwrite, block to insert.
+    ::curs_set(1);
+    setShape(screen.insertShape());
   } else {
     ::curs_set(0);
   }

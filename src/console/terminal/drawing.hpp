@@ -30,7 +30,11 @@ class Painter {
 
  private:
   static constexpr int kFrameMillis = 33;
+  // The cursor shapes of the Ss capability (DECSCUSR).
+  static constexpr int kBlinkingBlock = 1;
+  static constexpr int kBlinkingUnderline = 3;
   void drawCells(const Screen& screen);
+  void setShape(bool insert);
 
   Palette palette_;
   bool utf8_;  // otherwise glyphs outside ASCII show as '?'
@@ -38,6 +42,7 @@ class Painter {
   bool needFullDraw_ = true;
   std::array<Cell, kRows * kColumns> shown_{};  // what the terminal shows now
   std::chrono::steady_clock::time_point lastFrame_{};
+  int shape_ = 0;  // the cursor shape set last; 0: the terminal's own
 };
 
 }  // namespace varnok::terminal

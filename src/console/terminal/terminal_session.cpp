@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -65,6 +66,7 @@ bool TerminalSession::start() {
   utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
 
   haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
+  ::use_extended_names(TRUE);  // for the cursor shape (Ss, Se)
   SCREEN* screen = ::newterm(nullptr, stdout, stdin);
   if (screen == nullptr) return false;
   screen_ = screen;
@@ -84,6 +86,7 @@ bool TerminalSession::start() {
   appendCapability("rmkx");
   appendCapability("sgr0");
   appendCapability("cnorm");
+  appendCapability("Se");
   appendCapability("rmcup");
   for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     struct sigaction action {};
@@ -101,7 +104,9 @@ void TerminalSession::stop() {
   running_ = false;
   if (isXterm()) ::putp(kMetaSendsEscapeOff);
   ::curs_set(1);
+  if (const char* resetShape = terminfoString("Se")) ::putp(resetShape);
   ::endwin();
+  std::fflush(stdout);
   if (haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   ::delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
