@@ -1,7 +1,7 @@
 // Without arguments the program is the dialogue: the full-screen front end
-// when standard input and output are both terminals, otherwise the headless
-// one, for scripts. With them, the usage, the version, or the same copy
-// without a dialogue (see command_line.hpp).
+// when standard input is a terminal (drawing on it even when standard output
+// is redirected), otherwise the headless one, for scripts. With them, the
+// usage, the version, or the same copy without a dialogue (command_line.hpp).
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,8 +23,21 @@ namespace {
 
 int runDialogue() {
   std::unique_ptr<varnok::FrontEnd> frontEnd;
-  if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
-    frontEnd = varnok::makeCursesFrontEnd();
+  std::FILE* terminal = nullptr;
+  if (::isatty(STDIN_FILENO)) {
+    // Keys from a terminal: the screen goes there, even when standard output
+    // is redirected (varnok > log); the final screen then goes to the log.
+    const bool redirected = !::isatty(STDOUT_FILENO);
+    terminal = redirected ? std::fopen("/dev/tty", "w") : stdout;
+    if (terminal != nullptr) {
+      std::string whyNot;
+      frontEnd = varnok::makeCursesFrontEnd(terminal, redirected, whyNot);
+      if (!frontEnd) {
+        std::fprintf(stderr, "varnok: %s\n", whyNot.c_str());
+        if (terminal != stdout) std::fclose(terminal);
+        return 1;
+      }
+    }
   }
   if (!frontEnd) frontEnd = std::make_unique<varnok::HeadlessFrontEnd>(STDIN_FILENO, STDOUT_FILENO);
   varnok::TextConsole console(*frontEnd);
@@ -37,6 +50,8 @@ int runDialogue() {
                  std::strerror(error));
     if (status == 0) status = 1;
   }
+  frontEnd.reset();
+  if (terminal != nullptr && terminal != stdout) std::fclose(terminal);
   return status;
 }
 

@@ -75,7 +75,8 @@ std::string nameOf(varnok::Key key) {
 int main() {
   std::ofstream("pid") << ::getpid() << "\n";
   varnok::installSignalFlags();
-  auto frontEnd = varnok::makeCursesFrontEnd();
+  std::string whyNot;
+  auto frontEnd = varnok::makeCursesFrontEnd(stdout, false, whyNot);
   if (!frontEnd) return 2;
   varnok::TextConsole console(*frontEnd);
   const int pairs[5][2] = {{15, 0}, {7, 0}, {0, 7}, {10, 0}, {0, 10}};

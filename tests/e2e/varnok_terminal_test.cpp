@@ -86,6 +86,44 @@ TEST_F(VarnokTerminalTest, TheCursorStaysVisibleAndShowsTheMode) {
   }
 }
 
+// A terminal that cannot show the screen is refused with one line, and left
+// as it was: no alternate screen, no raw mode.
+TEST_F(VarnokTerminalTest, ATerminalThatCannotShowTheScreenIsRefused) {
+  const struct {
+    const char* term;
+    const char* line;
+  } cases[] = {
+      {"dumb", "varnok: the terminal type 'dumb' cannot place the cursor; set TERM"},
+      {"no-such-terminal", "varnok: the terminal type 'no-such-terminal' is not known here"},
+      {"", "varnok: TERM is not set; set TERM to your terminal's type"},
+  };
+  for (const auto& c : cases) {
+    PtyTerminal terminal(binary(), c.term, dir_);
+    EXPECT_EQ(terminal.waitForExit(), 1) << c.term;
+    EXPECT_NE(terminal.output().find(c.line), std::string::npos) << c.term << terminal.output();
+    EXPECT_EQ(terminal.output().find("\033["), std::string::npos)
+        << c.term << ": the terminal was touched";
+  }
+}
+
+// Typed in a terminal with standard output redirected: the dialogue runs on
+// the terminal, and the log gets the final screen as headless mode prints it.
+TEST_F(VarnokTerminalTest, ARedirectedOutputGetsTheFinalScreen) {
+  const fs::path script = dir_ / "redirected.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec '" << binary() << "' > log\n";
+  fs::permissions(script, fs::perms::owner_all);
+  PtyTerminal terminal(script.string(), "xterm-256color", dir_);
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. 7.0");
+  type(terminal, "in.txt\rout.txt\r3\r5\rn\r");
+  terminal.send("\r");
+  EXPECT_EQ(terminal.waitForExit(), 0);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
+  const varnok::testing::HeadlessRun headless =
+      varnok::testing::runHeadless(dir_, "in.txt\rout.txt\r3\r5\rn\r\r");
+  EXPECT_EQ(slurp(dir_ / "log"), headless.screen);
+}
+
 TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadless) {
   PtyTerminal terminal(binary(), "xterm-256color", dir_);
   ASSERT_TRUE(terminal.settle());

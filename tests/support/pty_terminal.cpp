@@ -63,7 +63,11 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::string& term,
     ::dup2(slave_, 2);
     if (slave_ > 2) ::close(slave_);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", term.c_str(), 1);
+    if (term.empty()) {
+      ::unsetenv("TERM");
+    } else {
+      ::setenv("TERM", term.c_str(), 1);
+    }
     ::unsetenv("TMUX");
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));

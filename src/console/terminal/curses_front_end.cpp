@@ -32,12 +32,14 @@ using terminal::KeyDecoder;
 
 class CursesFrontEnd final : public FrontEnd {
  public:
-  bool start() {
-    if (!session_.start()) return false;
+  explicit CursesFrontEnd(bool redirected) : redirected_(redirected) {}
+  std::string start(std::FILE* output) {
+    std::string whyNot = session_.start(output);
+    if (!whyNot.empty()) return whyNot;
     decoder_.emplace();
     painter_.emplace(terminal::Palette(session_.colours(), session_.manyColours()),
                      session_.utf8());
-    return true;
+    return "";
   }
 
   std::uint8_t equipmentByte() const override { return session_.colours() ? 0x20 : 0x30; }
@@ -46,7 +48,7 @@ class CursesFrontEnd final : public FrontEnd {
   void discardTypedAhead() override;
   void bell() override { ::beep(); }
   void pauseBriefly() override { ::napms(250); }
-  bool isConsole() const override { return true; }
+  bool isConsole() const override { return !redirected_; }
   int finish(const Screen& screen) override;
 
  private:
@@ -64,6 +66,7 @@ class CursesFrontEnd final : public FrontEnd {
     return false;
   }
 
+  bool redirected_;
   terminal::TerminalSession session_;
   std::optional<KeyDecoder> decoder_;
   std::optional<terminal::Painter> painter_;
@@ -110,8 +113,8 @@ int CursesFrontEnd::finish(const Screen& screen) {
   }
   session_.stop();
   // ncurses drew on the alternate screen, which is gone now: the picture is
-  // left in the shell as text.
-  const std::string picture = pictureText(screen, lastWrittenRow(screen));
+  // left in the shell as text; redirected, as the 25 lines headless mode prints.
+  const std::string picture = pictureText(screen, redirected_ ? kRows : lastWrittenRow(screen));
   errno = 0;
   const bool written = std::fwrite(picture.data(), 1, picture.size(), stdout) == picture.size();
   if (std::fflush(stdout) != 0 || !written) return errno != 0 ? errno : EIO;
@@ -120,9 +123,11 @@ int CursesFrontEnd::finish(const Screen& screen) {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> makeCursesFrontEnd() {
-  auto frontEnd = std::make_unique<CursesFrontEnd>();
-  if (!frontEnd->start()) return nullptr;
+std::unique_ptr<FrontEnd> makeCursesFrontEnd(std::FILE* output, bool redirected,
+                                             std::string& whyNot) {
+  auto frontEnd = std::make_unique<CursesFrontEnd>(redirected);
+  whyNot = frontEnd->start(output);
+  if (!whyNot.empty()) return nullptr;
   return frontEnd;
 }
 

@@ -16,8 +16,7 @@ void Painter::setShape(bool insert) {
   if (wanted == shape_) return;
   const char* setShape = terminfoString("Ss");
   if (setShape == nullptr) return;
-  ::putp(::tiparm(setShape, wanted));
-  std::fflush(stdout);  // putp goes through stdio, the picture does not
+  sendToTerminal(::tiparm(setShape, wanted));
   shape_ = wanted;
 }
 

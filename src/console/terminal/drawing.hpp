@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 
 #include "console/screen.hpp"
 #include "console/terminal/palette.hpp"

@@ -23,9 +23,16 @@ bool haveSavedModes = false;
 char restoreBytes[256];
 std::size_t restoreLength = 0;
 
+int terminalFd = STDOUT_FILENO;
+std::FILE* terminalOutput = stdout;
+
+int putToTerminal(int byte) {
+  return std::fputc(byte, terminalOutput);
+}
+
 void restoreAfterCrash(int signalNumber) {
   if (restoreLength > 0) {
-    ssize_t ignored = ::write(STDOUT_FILENO, restoreBytes, restoreLength);
+    ssize_t ignored = ::write(terminalFd, restoreBytes, restoreLength);
     (void)ignored;
   }
   if (haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
@@ -54,22 +61,45 @@ constexpr char kMetaSendsEscapeOff[] = "\033[?1036l";
 
 }  // namespace
 
+void sendToTerminal(const char* sequence) {
+  ::tputs(sequence, 1, putToTerminal);
+  std::fflush(terminalOutput);
+}
+
 const char* terminfoString(const char* name) {
   const char* value = ::tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
   return value;
 }
 
-bool TerminalSession::start() {
+std::string TerminalSession::start(std::FILE* output) {
+  // The terminal must be known and able to place the cursor; otherwise the
+  // screen would run together or stay blank, in a terminal left raw.
+  const char* term = std::getenv("TERM");
+  const std::string advice = "; set TERM to your terminal's type, for example TERM=xterm-256color";
+  if (term == nullptr || *term == '\0') return "TERM is not set" + advice;
+  ::use_extended_names(TRUE);  // for the cursor shape (Ss, Se)
+  int found = 0;
+  if (::setupterm(term, ::fileno(output), &found) != OK) {
+    return "the terminal type '" + std::string(term) + "' is not known here" + advice;
+  }
+  const bool addressable = terminfoString("cup") != nullptr;
+  ::del_curterm(cur_term);
+  if (!addressable) {
+    return "the terminal type '" + std::string(term) + "' cannot place the cursor" + advice;
+  }
+
   std::setlocale(LC_ALL, "");
   if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
 
   haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
-  ::use_extended_names(TRUE);  // for the cursor shape (Ss, Se)
-  SCREEN* screen = ::newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) return false;
+  SCREEN* screen = ::newterm(nullptr, output, stdin);
+  if (screen == nullptr) return "the terminal '" + std::string(term) + "' cannot be started";
   screen_ = screen;
+  output_ = output;
+  terminalFd = ::fileno(output);
+  terminalOutput = output;
   ::set_term(screen);
   running_ = true;
   ::raw();
@@ -95,18 +125,18 @@ bool TerminalSession::start() {
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     ::sigaction(signalNumber, &action, nullptr);
   }
-  if (isXterm()) ::putp(kMetaSendsEscapeOn);
-  return true;
+  if (isXterm()) sendToTerminal(kMetaSendsEscapeOn);
+  return "";
 }
 
 void TerminalSession::stop() {
   if (!running_) return;
   running_ = false;
-  if (isXterm()) ::putp(kMetaSendsEscapeOff);
+  if (isXterm()) sendToTerminal(kMetaSendsEscapeOff);
   ::curs_set(1);
-  if (const char* resetShape = terminfoString("Se")) ::putp(resetShape);
+  if (const char* resetShape = terminfoString("Se")) sendToTerminal(resetShape);
   ::endwin();
-  std::fflush(stdout);
+  std::fflush(output_);
   if (haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   ::delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;

@@ -4,6 +4,9 @@
 // terminal modes. Internal to the terminal front end, like every header here.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 namespace varnok::terminal {
 
 class TerminalSession {
@@ -13,8 +16,9 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // False when the terminal cannot be started; nothing is changed then.
-  bool start();
+  // Starts on the terminal `output` writes to. Gives "" when started, or why
+  // not, as a line for the user; nothing is changed then.
+  std::string start(std::FILE* output);
   // Leaves the terminal as it was found; harmless when not running.
   void stop();
   bool running() const { return running_; }
@@ -25,6 +29,7 @@ class TerminalSession {
 
  private:
   void* screen_ = nullptr;  // the ncurses SCREEN
+  std::FILE* output_ = nullptr;
   bool running_ = false;
   bool utf8_ = false;
   bool colours_ = false;
@@ -34,5 +39,9 @@ class TerminalSession {
 // A string capability of the running terminal's entry; nullptr when the entry
 // lacks it or cancels it.
 const char* terminfoString(const char* name);
+
+// Sends a capability's string to the terminal the session draws on (putp
+// would send it to standard output, which may be redirected).
+void sendToTerminal(const char* sequence);
 
 }  // namespace varnok::terminal
