@@ -161,7 +161,7 @@ void Screen::blankRows(int first, int last) {
   }
 }
 
-std::string Screen::rowText(int row) const {
+std::string Screen::rowText(int row, bool asciiOnly) const {
   int last = kColumns;
   while (last >= 1) {
     const std::uint8_t byte = cell(row, last).byte;
@@ -169,7 +169,10 @@ std::string Screen::rowText(int row) const {
     --last;
   }
   std::string text;
-  for (int column = 1; column <= last; ++column) text += glyphUtf8(cell(row, column).byte);
+  for (int column = 1; column <= last; ++column) {
+    const std::string_view glyph = glyphUtf8(cell(row, column).byte);
+    text += asciiOnly && glyph.size() > 1 ? std::string_view("?") : glyph;
+  }
   return text;
 }
 
@@ -179,10 +182,10 @@ int lastWrittenRow(const Screen& screen) {
   return last;
 }
 
-std::string pictureText(const Screen& screen, int lastRow) {
+std::string pictureText(const Screen& screen, int lastRow, bool asciiOnly) {
   std::string text;
   for (int row = 1; row <= lastRow; ++row) {
-    text += screen.rowText(row);
+    text += screen.rowText(row, asciiOnly);
     text += '\n';
   }
   return text;

@@ -87,8 +87,9 @@ class Screen {
   std::uint64_t scrollCount() const { return scrolls_; }
   // How many bells the bytes written have asked for, ever.
   std::uint64_t bellCount() const { return bells_; }
-  // A row as UTF-8 glyphs with trailing blanks dropped.
-  std::string rowText(int row) const;
+  // A row as UTF-8 glyphs with trailing blanks dropped; with `asciiOnly`, a
+  // glyph outside ASCII as '?'.
+  std::string rowText(int row, bool asciiOnly = false) const;
 
   struct CursorPosition {
     int row;
@@ -134,6 +135,6 @@ int lastWrittenRow(const Screen& screen);
 
 // The picture as text: rows 1 to `lastRow`, each as UTF-8 with trailing blanks
 // dropped and ended by "\n". Both front ends leave the final screen with it.
-std::string pictureText(const Screen& screen, int lastRow);
+std::string pictureText(const Screen& screen, int lastRow, bool asciiOnly = false);
 
 }  // namespace varnok

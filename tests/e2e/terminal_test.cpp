@@ -111,6 +111,16 @@ TEST(FrontEnd, GlyphsOfCodePage437) {
   EXPECT_EQ(terminal.rowText(2), "☺♪░█");
 }
 
+// Without a UTF-8 locale the terminal is taken for one that shows ASCII: a
+// glyph outside it is one '?', so the columns still line up.
+TEST(FrontEnd, GlyphsInAnAsciiLocale) {
+  TempDir dir;
+  PtyTerminal terminal(keyEcho(), "xterm-256color", dir.path(), 25, 80, {"LANG=C"});
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(2), "????");
+  EXPECT_EQ(terminal.rowText(1).substr(0, 6), "ab  ab");
+}
+
 class KeysTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(KeysTest, NamedKeysArriveAsTheirKeys) {

@@ -69,6 +69,10 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::string& term,
       ::setenv("TERM", term.c_str(), 1);
     }
     ::unsetenv("TMUX");
+    // The emulator takes UTF-8, and says so, as a user's terminal would.
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
+    ::setenv("LANG", "C.UTF-8", 1);
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

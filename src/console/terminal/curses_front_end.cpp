@@ -114,7 +114,8 @@ int CursesFrontEnd::finish(const Screen& screen) {
   session_.stop();
   // ncurses drew on the alternate screen, which is gone now: the picture is
   // left in the shell as text; redirected, as the 25 lines headless mode prints.
-  const std::string picture = pictureText(screen, redirected_ ? kRows : lastWrittenRow(screen));
+  const std::string picture = pictureText(screen, redirected_ ? kRows : lastWrittenRow(screen),
+                                          !redirected_ && !session_.utf8());
   errno = 0;
   const bool written = std::fwrite(picture.data(), 1, picture.size(), stdout) == picture.size();
   if (std::fflush(stdout) != 0 || !written) return errno != 0 ? errno : EIO;

@@ -89,8 +89,9 @@ std::string TerminalSession::start(std::FILE* output) {
     return "the terminal type '" + std::string(term) + "' cannot place the cursor" + advice;
   }
 
+  // The locale says what the terminal shows: the glyphs go out as UTF-8 only
+  // where its character set is UTF-8, as plain ASCII otherwise.
   std::setlocale(LC_ALL, "");
-  if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
   utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
 
   haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
