@@ -139,6 +139,12 @@ TEST_P(KeysTest, NamedKeysArriveAsTheirKeys) {
       {terminfoKey(term, "kcbt", "\033[Z"), "shiftTab"},
       {terminfoKey(term, "kcub1", "\033[D"), "left"},
       {"\033x", "alt x"},
+      // Sequences the entry does not know (Home as tmux sends it under
+      // TERM=xterm-256color, an SS3 F1 under TERM=linux): one key, no meaning.
+      {"\033[1~", terminfoKey(term, "khome", "") == "\033[1~" ? "home" : "other"},
+      {"\033[99;9~", "other"},
+      {"\033OP", terminfoKey(term, "kf1", "\033OP") == "\033OP" ? "F1" : "other"},
+      {"\033\r", "other"},  // Alt+Enter
       {"\033", "char 27"},
       {"\x03", "char 3"},
       {"\x7f", "char 8"},

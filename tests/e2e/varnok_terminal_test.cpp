@@ -1,13 +1,19 @@
 // The real program in a real terminal: a whole run typed as a user types it.
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "support/headless_run.hpp"
 #include "support/programs.hpp"
@@ -122,6 +128,71 @@ TEST_F(VarnokTerminalTest, ARedirectedOutputGetsTheFinalScreen) {
   const varnok::testing::HeadlessRun headless =
       varnok::testing::runHeadless(dir_, "in.txt\rout.txt\r3\r5\rn\r\r");
   EXPECT_EQ(slurp(dir_ / "log"), headless.screen);
+}
+
+// Keys the terminfo entry does not know leave the answer alone: neither the
+// Esc that starts them erases it nor the rest is typed into it, and Alt+Enter
+// does not end it. A lone Esc still erases it.
+TEST_F(VarnokTerminalTest, UnknownKeySequencesLeaveTheAnswerAlone) {
+  PtyTerminal terminal(binary(), "xterm-256color", dir_);
+  ASSERT_TRUE(terminal.settle());
+  type(terminal, "in");
+  type(terminal, "\033[1~");  // Home from tmux, unknown to xterm-256color
+  type(terminal, "\033\r");   // Alt+Enter
+  type(terminal, ".txt");
+  EXPECT_EQ(terminal.rowText(5), "INPUT FILE NAME             : in.txt");
+  type(terminal, "\033");
+  EXPECT_EQ(terminal.rowText(5), "INPUT FILE NAME             :");
+  type(terminal, "in.txt\r");
+  EXPECT_EQ(terminal.rowText(6), "OUTPUT FILE NAME            :");
+  terminal.send("\x03");
+  ASSERT_TRUE(terminal.settle());
+  terminal.send("x");
+  EXPECT_EQ(terminal.waitForExit(), 0);
+}
+
+// A terminal that goes away without a hangup signal (it is not the program's
+// controlling terminal): reading keys ends, and the program ends as when a
+// script's keys run out, instead of spinning for ever.
+TEST_F(VarnokTerminalTest, ATerminalThatGoesAwayEndsTheProgram) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(master);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::execl(binary().c_str(), binary().c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  // Let it draw its first question, then take the terminal away.
+  char drained[4096];
+  for (int i = 0; i < 100; ++i) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0 && ::read(master, drained, sizeof drained) <= 0) break;
+  }
+  ::close(master);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 500 && !ended; ++i) {
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "still running five seconds after its terminal went away";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadless) {

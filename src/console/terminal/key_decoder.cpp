@@ -1,6 +1,8 @@
 #include "console/terminal/key_decoder.hpp"
 
 #include <curses.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cwchar>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "base/control_bytes.hpp"
+#include "base/failure.hpp"
 #include "base/signals.hpp"
 #include "console/terminal/terminal_session.hpp"
 
@@ -68,6 +71,9 @@ KeyDecoder::KeyDecoder() {
   for (char c = 'a'; c <= 'z'; ++c) {
     const char upper = static_cast<char>(c - 'a' + 'A');
     for (char letter : {c, upper}) {
+      // Esc O starts the SS3 sequences: as Alt+O it would split an unknown
+      // one into a key and a character (see afterEscape).
+      if (letter == 'O') continue;
       const char sequence[3] = {'\033', letter, 0};
       mapKey(nullptr, sequence,
              Key::named(KeyName::altCharacter, static_cast<std::uint8_t>(letter)));
@@ -90,12 +96,59 @@ KeyDecoder::KeyDecoder() {
   }
 }
 
+namespace {
+
+// The next character of what came with an Esc: sent with it, or within the
+// time ncurses gives a sequence (25 ms); -1 when none.
+int pendingCharacter() {
+  wtimeout(stdscr, 25);
+  wint_t next = 0;
+  return wget_wch(stdscr, &next) == OK ? static_cast<int>(next) : -1;
+}
+
+bool terminalGone() {
+  pollfd terminal{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&terminal, 1, 0) < 0 || (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+// An Esc the table did not take: alone, the Esc key; with what came with it,
+// one key. A CSI or SS3 sequence the terminfo entry does not know is one key
+// without a meaning (never Esc and then characters typed into the answer),
+// and so is Alt with Enter or a key other than a letter or a digit.
+Key KeyDecoder::afterEscape() {
+  const int introducer = pendingCharacter();
+  if (introducer < 0) return Key::character(bytes::kEscape);
+  if (introducer == bytes::kEscape) {  // Esc twice: each its own key
+    ::unget_wch(static_cast<wchar_t>(introducer));
+    return Key::character(bytes::kEscape);
+  }
+  if (introducer == '[' || introducer == 'O') {
+    // CSI: parameters and intermediates, up to a final byte from 0x40 to
+    // 0x7E; SS3: one final byte.
+    for (int c = pendingCharacter(); c >= 0; c = pendingCharacter()) {
+      if (introducer == 'O' || (c >= 0x40 && c <= 0x7E)) break;
+    }
+    return Key::named(KeyName::other);
+  }
+  if ((introducer >= 'a' && introducer <= 'z') || (introducer >= 'A' && introducer <= 'Z') ||
+      (introducer >= '0' && introducer <= '9')) {
+    return Key::named(KeyName::altCharacter, static_cast<std::uint8_t>(introducer));
+  }
+  return Key::named(KeyName::other);
+}
+
 KeyDecoder::Input KeyDecoder::read(bool block, std::deque<Key>& keys) {
   wtimeout(stdscr, block ? -1 : 0);
   wint_t input = 0;
   const int result = wget_wch(stdscr, &input);
   if (result == ERR) {
     throwIfSignalled();
+    // A wait for a key that ends without one and without a signal: the
+    // terminal may have gone (closed without a hangup signal). Ended, as the
+    // keys of a script end.
+    if (block && terminalGone()) throw Interruption{Interruption::Cause::inputEnded};
     return Input::none;
   }
   if (result == KEY_CODE_YES) {
@@ -107,6 +160,10 @@ KeyDecoder::Input KeyDecoder::read(bool block, std::deque<Key>& keys) {
   // A character: its bytes, each one key (names are byte strings, typed as UTF-8).
   if (input == bytes::kDelete) {
     keys.push_back(Key::character(bytes::kBackspace));  // the Backspace key
+    return Input::keys;
+  }
+  if (input == bytes::kEscape) {
+    keys.push_back(afterEscape());
     return Input::keys;
   }
   if (input < 128) {

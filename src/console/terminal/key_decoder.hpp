@@ -21,11 +21,13 @@ class KeyDecoder {
     keys,     // one or more keys were added
   };
   // Reads what the terminal has sent, waiting for it when `block`, and adds its
-  // keys to `keys`. Raises Interruption for a termination signal.
+  // keys to `keys`. Raises Interruption for a termination signal, and for a
+  // terminal that has gone away (inputEnded).
   Input read(bool block, std::deque<Key>& keys);
 
  private:
   void mapKey(const char* capability, const char* xtermSequence, Key key);
+  Key afterEscape();
 
   std::unordered_map<int, Key> table_;
   // Codes for the sequences defined here: from 4096 up, as the codes just
