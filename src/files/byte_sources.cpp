@@ -1,5 +1,6 @@
 #include "files/byte_sources.hpp"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,17 +19,23 @@ std::size_t DescriptorSource::read(char* into, std::size_t capacity) {
   throwIfSignalled();
   if (console_ != nullptr) console_->betweenChunks();
   for (;;) {
+    // Waited for a tenth of a second at a time, so that a writer that is not
+    // there yet (a FIFO) or stalls keeps neither the keyboard nor a signal
+    // waiting: Ctrl+C is seen between the waits.
+    pollfd ready{fd_, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 100);
+    if (polled == 0 || (polled < 0 && errno == EINTR)) {
+      throwIfSignalled();
+      if (console_ != nullptr) console_->betweenChunks();
+      continue;
+    }
     const ssize_t got = ::read(fd_, into, capacity);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EINTR) {
       throwIfSignalled();
       continue;
     }
-    if (errno == EAGAIN) {
-      ::usleep(1000);  // a device opened without blocking that has nothing yet
-      throwIfSignalled();
-      continue;
-    }
+    if (errno == EAGAIN) continue;  // opened without blocking, and nothing yet
     throw Failure{transferFailure(errno)};
   }
 }

@@ -1,6 +1,7 @@
 #include "files/file_opening.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,13 +34,20 @@ int openRetrying(const std::string& path, int flags) {
   return fd;
 }
 
+bool isFifo(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 }  // namespace
 
 OpenedFile openForInput(const NameMeaning& meaning) {
   const bool device = meaning.device != Device::none;
   const std::string path = device ? meaning.path : resolveLetterCase(meaning.path);
   int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-  if (device) flags |= O_NONBLOCK;
+  // A FIFO opened to wait would block until a writer comes, deaf to the
+  // keyboard; opened without blocking, the reads wait for the writer instead.
+  if (device || isFifo(path)) flags |= O_NONBLOCK;
   const int fd = openRetrying(path, flags);
   if (fd < 0) {
     const int error = errno;
@@ -57,7 +65,8 @@ OpenedFile openForInput(const NameMeaning& meaning) {
   return OpenedFile{fd, FileIdentity{info.st_dev, info.st_ino}, regular, info.st_size};
 }
 
-OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input) {
+OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
+                         const std::function<void()>& whileWaiting) {
   const bool device = meaning.device != Device::none;
   if (!device && input != nullptr) {
     // The name as an input name would be read: other letter case reaching the
@@ -72,7 +81,18 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input) 
   // Never truncate at open: the file might be the input reached by another way.
   int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
   flags |= device ? O_NONBLOCK : O_CREAT;
-  const int fd = openRetrying(path, flags);
+  int fd;
+  if (!device && isFifo(path)) {
+    // No reader yet: opened without blocking, tried again a tenth of a second
+    // later, with the keyboard and the signals heard in between.
+    while ((fd = openRetrying(path, flags | O_NONBLOCK)) < 0 && errno == ENXIO) {
+      ::poll(nullptr, 0, 100);
+      throwIfSignalled();
+      whileWaiting();
+    }
+  } else {
+    fd = openRetrying(path, flags);
+  }
   if (fd < 0) {
     if (device) throw Failure{failures::kDeviceUnavailable};
     throw Failure{openFailure(errno, true)};

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 #include "files/file_names.hpp"
 
 namespace varnok {
@@ -32,7 +34,9 @@ OpenedFile openForInput(const NameMeaning& meaning);
 // it is the file `input` (when given), also when it names the input only
 // without letter case. Its last component is taken as typed. Nothing in an
 // existing file is touched: see emptyOutput.
-OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input);
+// A FIFO without a reader is waited for, `whileWaiting` called between tries.
+OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
+                         const std::function<void()>& whileWaiting);
 
 // Empties a regular file that openForOutput found with something in it.
 void emptyOutput(const OpenedFile& file);

@@ -73,7 +73,10 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
       break;
   }
   const bool otherKnown = other.identified_ && other.isOpen();
-  const OpenedFile opened = openForOutput(meaning, otherKnown ? &other.identity_ : nullptr);
+  const OpenedFile opened =
+      openForOutput(meaning, otherKnown ? &other.identity_ : nullptr, [console] {
+        if (console != nullptr) console->betweenChunks();
+      });
   fd_ = opened.fd;
   identity_ = opened.identity;
   identified_ = true;

@@ -160,7 +160,7 @@ TEST_F(CommandCopyTest, ASignalEndsTheCopyWithTheOutputWritten) {
     syscall >> number >> first;
     int unread = 1;
     ::ioctl(feed, FIONREAD, &unread);
-    if (number == "0" && unread == 0) break;
+    if ((number == "0" || number == "7") && unread == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ::kill(child, SIGTERM);

@@ -195,6 +195,22 @@ TEST_F(VarnokTerminalTest, ATerminalThatGoesAwayEndsTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+// FIFOs whose other end is missing: waiting for it keeps the keyboard alive,
+// and Ctrl+C ends the program as a Ctrl+C typed during the copy does.
+TEST_F(VarnokTerminalTest, CtrlCEndsAWaitForTheOtherEndOfAFifo) {
+  ASSERT_EQ(::mkfifo((dir_ / "in.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "out.fifo").c_str(), 0600), 0);
+  for (const char* answers : {"in.txt\rout.fifo\r",                // no reader
+                              "in.fifo\rout.txt\r1\r2\rn\r\r"}) {  // no writer
+    PtyTerminal terminal(binary(), "xterm-256color", dir_);
+    ASSERT_TRUE(terminal.settle());
+    terminal.send(answers);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    terminal.send("\x03");
+    EXPECT_EQ(terminal.waitForExit(std::chrono::seconds(10)), 0) << answers;
+  }
+}
+
 TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadless) {
   PtyTerminal terminal(binary(), "xterm-256color", dir_);
   ASSERT_TRUE(terminal.settle());

@@ -62,7 +62,8 @@ class Program {
   }
   void type(const std::string& keys) { writeAll(keys_, keys); }
   // Waits until the program is blocked in read(2) or pread(2) on its keys
-  // (`keys` true) or on another descriptor, with nothing left unread in `pipe`.
+  // (`keys` true), or in those or poll(2) on another descriptor, with nothing
+  // left unread in `pipe`.
   bool waitReading(bool keys, int pipe) {
     for (int i = 0; i < 4000; ++i) {
       std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
@@ -70,7 +71,9 @@ class Program {
       syscall >> number >> first;
       int unread = 1;
       ::ioctl(pipe, FIONREAD, &unread);
-      if ((number == "0" || number == "17") && (first == "0x0") == keys && unread == 0) return true;
+      // read, pread, or (waiting for a descriptor other than the keys) poll
+      const bool waiting = number == "0" || number == "17" || (!keys && number == "7");
+      if (waiting && (first == "0x0") == keys && unread == 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
