@@ -58,6 +58,17 @@ void reportFailure(const CommandLine& line, const Failure& failure) {
                failureText(failure.failureNumber).data(), failure.failureNumber);
 }
 
+// Closes both files when the copy ended early; a failure of that is reported
+// too, and a signal changes nothing more.
+void closeAfterAnEnd(const CommandLine& line, RunState& state) {
+  try {
+    closeAllFiles(state.inputFile, state.outputFile);
+  } catch (const Failure& closing) {
+    reportFailure(line, Failure{closing.failureNumber, Stage::closeAll});
+  } catch (const Interruption&) {
+  }
+}
+
 }  // namespace
 
 int runCommandCopy(const CommandLine& line) {
@@ -86,20 +97,10 @@ int runCommandCopy(const CommandLine& line) {
     showSummary(state, console, services);
   } catch (const Failure& failure) {
     reportFailure(line, failure);
-    try {
-      closeAllFiles(state.inputFile, state.outputFile);
-    } catch (const Failure& closing) {
-      reportFailure(line, Failure{closing.failureNumber, Stage::closeAll});
-    } catch (const Interruption&) {
-    }
+    closeAfterAnEnd(line, state);
     return 1;
   } catch (const Interruption& interruption) {
-    try {
-      closeAllFiles(state.inputFile, state.outputFile);
-    } catch (const Failure& closing) {
-      reportFailure(line, Failure{closing.failureNumber, Stage::closeAll});
-    } catch (const Interruption&) {
-    }
+    closeAfterAnEnd(line, state);
     return 128 + interruption.signalNumber;
   }
   if (line.summary) {

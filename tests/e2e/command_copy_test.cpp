@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "support/headless_program.hpp"
 #include "support/headless_run.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -153,16 +154,8 @@ TEST_F(CommandCopyTest, ASignalEndsTheCopyWithTheOutputWritten) {
   ASSERT_GE(feed, 0);
   const std::string records = "abcdef\r\nghijkl\r\n";
   ASSERT_EQ(::write(feed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
-  // Blocked reading the FIFO again, with everything sent taken.
-  for (int i = 0; i < 2000; ++i) {
-    std::ifstream syscall("/proc/" + std::to_string(child) + "/syscall");
-    std::string number, first;
-    syscall >> number >> first;
-    int unread = 1;
-    ::ioctl(feed, FIONREAD, &unread);
-    if ((number == "0" || number == "7") && unread == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // Waiting on the FIFO again, with everything sent taken.
+  ASSERT_TRUE(varnok::testing::waitUntilWaiting(child, false, feed));
   ::kill(child, SIGTERM);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -22,6 +22,23 @@
 
 namespace varnok::testing {
 
+// Waits until process `pid` is blocked in read(2) or pread(2) on its keys
+// (`keys` true: descriptor 0), or in those or poll(2) on another descriptor,
+// with nothing left unread in `pipe`; false after twenty seconds.
+inline bool waitUntilWaiting(pid_t pid, bool keys, int pipe) {
+  for (int i = 0; i < 4000; ++i) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, first;
+    syscall >> number >> first;
+    int unread = 1;
+    ::ioctl(pipe, FIONREAD, &unread);
+    const bool waiting = number == "0" || number == "17" || (!keys && number == "7");
+    if (waiting && (first == "0x0") == keys && unread == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 inline void writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -61,23 +78,8 @@ class Program {
     }
   }
   void type(const std::string& keys) { writeAll(keys_, keys); }
-  // Waits until the program is blocked in read(2) or pread(2) on its keys
-  // (`keys` true), or in those or poll(2) on another descriptor, with nothing
-  // left unread in `pipe`.
-  bool waitReading(bool keys, int pipe) {
-    for (int i = 0; i < 4000; ++i) {
-      std::ifstream syscall("/proc/" + std::to_string(pid_) + "/syscall");
-      std::string number, first;
-      syscall >> number >> first;
-      int unread = 1;
-      ::ioctl(pipe, FIONREAD, &unread);
-      // read, pread, or (waiting for a descriptor other than the keys) poll
-      const bool waiting = number == "0" || number == "17" || (!keys && number == "7");
-      if (waiting && (first == "0x0") == keys && unread == 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
+  // See waitUntilWaiting.
+  bool waitReading(bool keys, int pipe) { return waitUntilWaiting(pid_, keys, pipe); }
   int keysFd() const { return keys_; }
   // Sends the signal and gives the exit status; -1 when the program does not
   // end within ten seconds (it is then killed).
