@@ -35,8 +35,9 @@ class TextConsole {
   void setCursor(bool shown, bool insertShape) { screen_.setCursor(shown, insertShape); }
   void restoreCursor(Screen::CursorPosition position) { screen_.restoreCursor(position); }
 
-  void tone() { frontEnd_.bell(); }
-  void beep() { frontEnd_.bell(); }
+  // The one sound: the dialogue's tone and its short beep are both the
+  // terminal's bell.
+  void bell() { frontEnd_.bell(); }
 
   // The character code of the next key, or 0 for a key without one; a few rare
   // keys are passed over.

@@ -42,7 +42,7 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
       state.outputFileName = promptText(console, kOutputPrompt, false);
       differ = state.outputFileName != state.inputFileName;
       if (!differ) {
-        console.tone();
+        console.bell();
         console.writeText(kSameNames, true);
       }
     });
@@ -59,7 +59,7 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
       eraseRow(console, 8);
       state.columns.beginColumn = promptInteger(console, kBeginPrompt, false);
       if (state.columns.beginColumn < 1 || state.columns.beginColumn > 255) {
-        console.tone();
+        console.bell();
         console.writeText(kBadBegin, true);
         continue;
       }
@@ -67,7 +67,7 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
       state.columns.endColumn = promptInteger(console, kEndPrompt, false);
       if (state.columns.endColumn < 1 || state.columns.endColumn > 255 ||
           state.columns.beginColumn > state.columns.endColumn) {
-        console.tone();
+        console.bell();
         console.writeText(kBadEnd, true);
         continue;
       }

@@ -234,7 +234,7 @@ bool LineEditor::put(std::string_view bytes) {
   const std::size_t newLength =
       insert_ ? oldLength + bytes.size() : std::max(oldLength, position_ + bytes.size());
   if (newLength > kMaxEntryLength) {
-    console_.beep();
+    console_.bell();
     return false;
   }
   if (insert_) {
@@ -347,7 +347,7 @@ std::string LineEditor::edit() {
         showLabelLine(console_, console_.labelLineShown);
         break;
       case Action::beep:
-        console_.beep();
+        console_.bell();
         break;
       case Action::insertOff:
       case Action::ignore:

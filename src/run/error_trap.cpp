@@ -23,7 +23,7 @@ Stage RunFlow::deliver(const Failure& failure) {
 
 Stage RunFlow::runErrorTrap() {
   try {
-    console_.tone();
+    console_.bell();
     clearBlock(23, 1, 24, 80);
     if (failureState_.stage == Stage::openInput || failureState_.stage == Stage::openOutput) {
       failureState_.failureNumber = 0;
