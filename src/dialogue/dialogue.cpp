@@ -2,6 +2,7 @@
 
 #include "base/failure.hpp"
 #include "dialogue/line_entry.hpp"
+#include "state/screen_layout.hpp"
 
 namespace varnok {
 
@@ -26,7 +27,7 @@ void eraseRow(TextConsole& console, int row) {
 void runDialogue(RunState& state, TextConsole& console, RunServices& services, Stage startStage) {
   if (startStage == Stage::inputName) {
     atStage(Stage::inputName, [&] {
-      eraseRow(console, 5);
+      eraseRow(console, layout::kInputNameRow);
       state.inputFileName = promptText(console, kInputPrompt, false);
     });
     atStage(Stage::openInput, [&] {
@@ -38,7 +39,7 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
   for (;;) {
     bool differ = false;
     atStage(Stage::outputName, [&] {
-      eraseRow(console, 6);
+      eraseRow(console, layout::kOutputNameRow);
       state.outputFileName = promptText(console, kOutputPrompt, false);
       differ = state.outputFileName != state.inputFileName;
       if (!differ) {
@@ -56,14 +57,14 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
 
   atStage(Stage::columnQuestions, [&] {
     for (;;) {
-      eraseRow(console, 8);
+      eraseRow(console, layout::kBeginColumnRow);
       state.columns.beginColumn = promptInteger(console, kBeginPrompt, false);
       if (state.columns.beginColumn < 1 || state.columns.beginColumn > 255) {
         console.bell();
         console.writeText(kBadBegin, true);
         continue;
       }
-      eraseRow(console, 9);
+      eraseRow(console, layout::kEndColumnRow);
       state.columns.endColumn = promptInteger(console, kEndPrompt, false);
       if (state.columns.endColumn < 1 || state.columns.endColumn > 255 ||
           state.columns.beginColumn > state.columns.endColumn) {

@@ -13,7 +13,4 @@ namespace varnok {
 // endProgram and restartRun.
 void runDialogue(RunState& state, TextConsole& console, RunServices& services, Stage startStage);
 
-// Draws the column ruler on row 16.
-void showRuler(RunState& state, TextConsole& console, const DisplayProfile& profile);
-
 }  // namespace varnok

@@ -1,5 +1,5 @@
-// The live counters on rows 5 and 6 from column 48: the records read and
-// written, drawn for every record. They keep the counts in the run state (the
+// The live counters on the name rows (see screen_layout.hpp): the records read
+// and written, drawn for every record. They keep the counts in the run state (the
 // summary reads them there) and their own texts. While nothing else has
 // touched the screen since a counter was last drawn, only the digits that
 // changed are written: the cells, their colours and the cursor end as a full
@@ -12,6 +12,7 @@
 #include "console/number_format.hpp"
 #include "console/text_console.hpp"
 #include "state/run_state.hpp"
+#include "state/screen_layout.hpp"
 
 namespace varnok {
 
@@ -40,9 +41,9 @@ class LiveCounters {
   }
 
  private:
-  static constexpr int kInRow = 5;
-  static constexpr int kOutRow = 6;
-  static constexpr int kColumn = 48;
+  static constexpr int kInRow = layout::kRecordsInRow;
+  static constexpr int kOutRow = layout::kRecordsOutRow;
+  static constexpr int kColumn = layout::kCounterColumn;
 
   void draw(TextConsole& console, int row, const GroupedCount& count, std::size_t firstChanged,
             bool& shown) {

@@ -2,7 +2,9 @@
 // cut records and the closing summary.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "state/run_state.hpp"
@@ -34,6 +36,16 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
 void viewRecord(std::string_view inRecord, std::string_view outRecord, RunState& state,
                 TextConsole& console, RunServices& services);
 
+// The column ruler over the viewed records, when watching and where it fits;
+// and its erasing when watching ends.
+void showRuler(const RunState& state, TextConsole& console, const DisplayProfile& profile);
+void eraseRuler(TextConsole& console);
+
+// The three lines that end a run, from its counts.
+std::array<std::string, 3> summaryLines(double recordsIn, double recordsOut);
+
+// Shows the summary of the run state's counts (the files are closed first by
+// the caller: a failure of the close is no summary's).
 void showSummary(RunState& state, TextConsole& console, RunServices& services);
 
 }  // namespace varnok

@@ -2,23 +2,26 @@
 #include "base/failure.hpp"
 #include "console/number_format.hpp"
 #include "processing/processing.hpp"
+#include "state/screen_layout.hpp"
 
 namespace varnok {
 
+std::array<std::string, 3> summaryLines(double recordsIn, double recordsOut) {
+  return {" RECORDS IN       : " + formatPlain(recordsIn),
+          " RECORDS OUT      : " + formatPlain(recordsOut),
+          " RECORDS DROPPED  : " + formatPlain(recordsIn - recordsOut)};
+}
+
 void showSummary(RunState& state, TextConsole& console, RunServices& services) {
-  services.closeAll();
   services.clearWorkArea();
   atStage(Stage::writeRecord, [&] {
-    console.placeCursor(24, 1);
+    console.placeCursor(layout::kLastScrolledRow, 1);
     console.writeText(kBlankLine);
-    console.placeCursor(18, 1);
-    console.writeText(" RECORDS IN       : ");
-    console.writeText(formatPlain(state.recordsIn), true);
-    console.writeText(" RECORDS OUT      : ");
-    console.writeText(formatPlain(state.recordsOut), true);
     state.recordsDropped = state.recordsIn - state.recordsOut;
-    console.writeText(" RECORDS DROPPED  : ");
-    console.writeText(formatPlain(state.recordsDropped), true);
+    console.placeCursor(layout::kSummaryRow, 1);
+    for (const std::string& line : summaryLines(state.recordsIn, state.recordsOut)) {
+      console.writeText(line, true);
+    }
   });
 }
 

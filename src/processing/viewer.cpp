@@ -3,6 +3,7 @@
 #include "base/control_bytes.hpp"
 #include "base/failure.hpp"
 #include "processing/processing.hpp"
+#include "state/screen_layout.hpp"
 
 namespace varnok {
 
@@ -16,17 +17,17 @@ void viewRecord(std::string_view inRecord, std::string_view outRecord, RunState&
                 TextConsole& console, RunServices& services) {
   atStage(Stage::cutRecord, [&] {
     services.clearWorkArea();
-    console.placeCursor(17, 1);
+    console.placeCursor(layout::kRecordReadRow, 1);
     console.writeText(inRecord);
-    console.placeCursor(18, 1);
+    console.placeCursor(layout::kRecordWrittenRow, 1);
     console.writeText(outRecord);
   });
   atStage(Stage::viewerQuestion, [&] {
     std::uint8_t answer;
     do {
-      console.placeCursor(19, 1);
+      console.placeCursor(layout::kViewQuestionRow, 1);
       console.writeText(kFiftyBlanks);
-      console.placeCursor(19, 1);
+      console.placeCursor(layout::kViewQuestionRow, 1);
       console.writeText(kViewQuestion, true);
       answer = console.readKey();
     } while (answer == bytes::kEnter);
@@ -34,10 +35,7 @@ void viewRecord(std::string_view inRecord, std::string_view outRecord, RunState&
     if (answer == 'Q' || answer == 'q') services.endProgram();
     if (answer == 'R' || answer == 'r') services.restartRun(Stage::viewerQuestion);
     if (answer != 'Y' && answer != 'y') state.viewEnabled = false;
-    if (!state.viewEnabled) {
-      console.placeCursor(16, 1);
-      console.writeText(kBlankLine);
-    }
+    if (!state.viewEnabled) eraseRuler(console);
     services.clearWorkArea();
   });
 }

@@ -94,7 +94,7 @@ int runCommandCopy(const CommandLine& line) {
       state.outputFile.beginWriting();
     });
     runRecordLoop(state, console, services);
-    showSummary(state, console, services);
+    services.closeAll();
   } catch (const Failure& failure) {
     reportFailure(line, failure);
     closeAfterAnEnd(line, state);
@@ -104,9 +104,10 @@ int runCommandCopy(const CommandLine& line) {
     return 128 + interruption.signalNumber;
   }
   if (line.summary) {
-    // The summary the dialogue shows, rows 18 to 20 of its screen.
-    for (int row = 18; row <= 20; ++row) {
-      std::fprintf(stderr, "%s\n", console.screen().rowText(row).c_str());
+    // As the screen shows them, without the blank a number ends with.
+    for (std::string text : summaryLines(state.recordsIn, state.recordsOut)) {
+      text.erase(text.find_last_not_of(' ') + 1);
+      std::fprintf(stderr, "%s\n", text.c_str());
     }
   }
   return 0;

@@ -1,5 +1,5 @@
 // The one error trap: a failed open sends the user back to that name's prompt;
-// any other failure is reported on rows 23 and 24 and ends the program. A
+// any other failure is reported at the foot of the screen and ends the program. A
 // failure the trap cannot take gets the last-resort report (fatalReport), which
 // closes the files ignoring failures and returns; the caller then ends.
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "console/number_format.hpp"
 #include "dialogue/dialogue.hpp"
 #include "run/run_flow.hpp"
+#include "state/screen_layout.hpp"
 
 namespace varnok {
 
@@ -24,18 +25,18 @@ Stage RunFlow::deliver(const Failure& failure) {
 Stage RunFlow::runErrorTrap() {
   try {
     console_.bell();
-    clearBlock(23, 1, 24, 80);
+    clearBlock(layout::kErrorRow, 1, layout::kErrorSecondRow, layout::kColumns);
     if (failureState_.stage == Stage::openInput || failureState_.stage == Stage::openOutput) {
       failureState_.failureNumber = 0;
       failureState_.handling = false;
       return failureState_.stage == Stage::openInput ? Stage::inputName : Stage::outputName;
     }
-    console_.placeCursor(23, 1);
+    console_.placeCursor(layout::kErrorRow, 1);
     console_.writeText("Error ");
     console_.writeText(formatPlain(failureState_.failureNumber));
     console_.writeText(" occurred at line ");
     console_.writeText(formatPlain(lineNumber(failureState_.stage)), true);
-    console_.placeCursor(24, 1);
+    console_.placeCursor(layout::kErrorSecondRow, 1);
     console_.writeText("Sorry about that.", true);
   } catch (const Failure& failure) {
     fatalReport(Failure{failure.failureNumber, Stage::errorTrap}, true);

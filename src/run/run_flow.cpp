@@ -24,6 +24,7 @@
 
 #include "dialogue/dialogue.hpp"
 #include "processing/processing.hpp"
+#include "state/screen_layout.hpp"
 
 namespace varnok {
 
@@ -71,9 +72,9 @@ void RunFlow::titleBlock() {
   console_.setColours(profile_.titleColours);
   console_.writeText(kTitle);
   console_.setColours(profile_.startColours);
-  console_.placeCursor(2, 1);
+  console_.placeCursor(layout::kNoticeRow, 1);
   console_.writeText(kNotice, true);
-  console_.placeCursor(3, 1);
+  console_.placeCursor(layout::kDescriptionRow, 1);
   console_.writeText(kDescription, true);
 }
 
@@ -86,10 +87,9 @@ void RunFlow::runPhases() {
         resume = Stage::inputName;
       }
       runDialogue(*state_, console_, *this, resume);
-      if (state_->viewEnabled && state_->columns.endColumn <= 79) {
-        atStage(Stage::goAheadQuestion, [&] { showRuler(*state_, console_, profile_); });
-      }
+      atStage(Stage::goAheadQuestion, [&] { showRuler(*state_, console_, profile_); });
       runRecordLoop(*state_, console_, *this);
+      closeAll();
       showSummary(*state_, console_, *this);
       leave(0, Stage::programEnd);
     } catch (const Failure& failure) {
@@ -112,7 +112,9 @@ void RunFlow::closeAll() {
 }
 
 void RunFlow::clearWorkArea() {
-  atStage(Stage::clearWorkArea, [&] { clearBlock(17, 1, 23, 80); });
+  atStage(Stage::clearWorkArea, [&] {
+    clearBlock(layout::kWorkAreaTopRow, 1, layout::kWorkAreaBottomRow, layout::kColumns);
+  });
 }
 
 void RunFlow::clearBlock(int topRow, int leftColumn, int bottomRow, int limitColumn) {
