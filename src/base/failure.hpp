@@ -16,17 +16,29 @@ struct Failure {
   Stage stage = Stage::none;
 };
 
-// Runs `step`; a failure passing through without a stage gets `stage`. Memory
-// that cannot be had is failure 7 of that step.
-template <typename Step>
-void atStage(Stage stage, Step&& step) {
+// Called in a catch block: throws on what was caught, a failure without a
+// stage given `stage`, memory that could not be had as the out-of-memory
+// failure of that stage, anything else as it is.
+[[noreturn]] inline void rethrowAtStage(Stage stage) {
   try {
-    step();
+    throw;
   } catch (Failure& failure) {
     if (failure.stage == Stage::none) failure.stage = stage;
     throw;
   } catch (const std::bad_alloc&) {
     throw Failure{failures::kOutOfMemory, stage};
+  }
+}
+
+// Runs `step` as the step `stage` (see rethrowAtStage). A loop whose steps
+// change from record to record keeps its stage in a variable and calls
+// rethrowAtStage itself instead.
+template <typename Step>
+void atStage(Stage stage, Step&& step) {
+  try {
+    step();
+  } catch (...) {
+    rethrowAtStage(stage);
   }
 }
 

@@ -15,6 +15,16 @@ void installSignalFlags();
 // The first termination signal received, or 0. Any thread may ask.
 int pendingSignal();
 
+// The longest any wait (for a FIFO's other end, a stalled reader or writer)
+// lasts before it looks at the signal flags and the keyboard again.
+inline constexpr int kWaitSliceMilliseconds = 100;
+
+// The exit status of a program ended by the signal `signalNumber`, as the
+// shell reports one killed by it.
+inline constexpr int statusAfterSignal(int signalNumber) {
+  return 128 + signalNumber;
+}
+
 // Raises Interruption (signal) once a termination signal has come.
 inline void throwIfSignalled() {
   if (const int signalNumber = pendingSignal()) {

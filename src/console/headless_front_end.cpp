@@ -8,23 +8,10 @@
 #include "base/control_bytes.hpp"
 #include "base/failure.hpp"
 #include "base/signals.hpp"
+#include "base/write_all.hpp"
 #include "console/screen.hpp"
 
 namespace varnok {
-
-namespace {
-// Gives 0, or the errno of the failure.
-int writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-}  // namespace
 
 std::uint8_t HeadlessFrontEnd::nextByte() {
   while (next_ == filled_) {
@@ -54,7 +41,7 @@ void HeadlessFrontEnd::poll(const Screen&) {
 }
 
 int HeadlessFrontEnd::finish(const Screen& screen) {
-  return writeAll(screenFd_, pictureText(screen, kRows));
+  return writeAllText(screenFd_, pictureText(screen, kRows));
 }
 
 }  // namespace varnok

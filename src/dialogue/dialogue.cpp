@@ -41,7 +41,7 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
     atStage(Stage::outputName, [&] {
       eraseRow(console, layout::kOutputNameRow);
       state.outputFileName = promptText(console, kOutputPrompt, false);
-      differ = state.outputFileName != state.inputFileName;
+      differ = namesDiffer(state.inputFileName, state.outputFileName);
       if (!differ) {
         console.bell();
         console.writeText(kSameNames, true);
@@ -59,15 +59,14 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
     for (;;) {
       eraseRow(console, layout::kBeginColumnRow);
       state.columns.beginColumn = promptInteger(console, kBeginPrompt, false);
-      if (state.columns.beginColumn < 1 || state.columns.beginColumn > 255) {
+      if (!isColumn(state.columns.beginColumn)) {
         console.bell();
         console.writeText(kBadBegin, true);
         continue;
       }
       eraseRow(console, layout::kEndColumnRow);
       state.columns.endColumn = promptInteger(console, kEndPrompt, false);
-      if (state.columns.endColumn < 1 || state.columns.endColumn > 255 ||
-          state.columns.beginColumn > state.columns.endColumn) {
+      if (!isColumnRange(state.columns)) {
         console.bell();
         console.writeText(kBadEnd, true);
         continue;

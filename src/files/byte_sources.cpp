@@ -19,11 +19,11 @@ std::size_t DescriptorSource::read(char* into, std::size_t capacity) {
   throwIfSignalled();
   if (console_ != nullptr) console_->betweenChunks();
   for (;;) {
-    // Waited for a tenth of a second at a time, so that a writer that is not
+    // Waited for one wait slice at a time, so that a writer that is not
     // there yet (a FIFO) or stalls keeps neither the keyboard nor a signal
     // waiting: Ctrl+C is seen between the waits.
     pollfd ready{fd_, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, 100);
+    const int polled = ::poll(&ready, 1, kWaitSliceMilliseconds);
     if (polled == 0 || (polled < 0 && errno == EINTR)) {
       throwIfSignalled();
       if (console_ != nullptr) console_->betweenChunks();

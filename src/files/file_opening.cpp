@@ -83,10 +83,10 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
   flags |= device ? O_NONBLOCK : O_CREAT;
   int fd;
   if (!device && isFifo(path)) {
-    // No reader yet: opened without blocking, tried again a tenth of a second
+    // No reader yet: opened without blocking, tried again a wait slice
     // later, with the keyboard and the signals heard in between.
     while ((fd = openRetrying(path, flags | O_NONBLOCK)) < 0 && errno == ENXIO) {
-      ::poll(nullptr, 0, 100);
+      ::poll(nullptr, 0, kWaitSliceMilliseconds);
       throwIfSignalled();
       whileWaiting();
     }

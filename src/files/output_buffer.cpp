@@ -1,7 +1,6 @@
 #include "files/output_buffer.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,43 +9,11 @@
 
 #include "base/failure.hpp"
 #include "base/signals.hpp"
+#include "base/write_all.hpp"
 #include "files/background_task.hpp"
 #include "files/errno_failures.hpp"
 
 namespace varnok {
-
-namespace {
-
-constexpr int kNoReason = -1;  // the system wrote nothing and gave no reason
-constexpr int kGaveUp = -2;    // a termination signal came while the reader stalled
-
-// Writes all of it, finishing short writes and retrying EINTR. Gives 0 when
-// everything was written, the errno of the failure, kNoReason or kGaveUp. A
-// pipe or device is written without blocking (see startFile), and waited for
-// a tenth of a second at a time, so that a reader that stops reading cannot
-// hold a signal off: on whichever thread, the write is given up then.
-int writeAll(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written > 0) {
-      bytes += written;
-      count -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (pendingSignal() != 0) return kGaveUp;
-      if (errno == EAGAIN) {
-        pollfd ready{fd, POLLOUT, 0};
-        ::poll(&ready, 1, 100);
-      }
-      continue;
-    }
-    return written == 0 ? kNoReason : errno;
-  }
-  return 0;
-}
-
-}  // namespace
 
 OutputBuffer::OutputBuffer() = default;
 
@@ -109,7 +76,7 @@ void OutputBuffer::flush() {
     if (writer_) spare_.reset(new char[kSize]);
   }
   if (!writer_) {  // no thread to be had: written here and now
-    if (const int error = writeAll(fd_, out_.get(), used_)) failWrite(error);
+    if (const int error = writeAll(fd_, out_.get(), used_, true)) failWrite(error);
     committed_ += static_cast<off_t>(used_);
     used_ = 0;
     return;
@@ -117,7 +84,7 @@ void OutputBuffer::flush() {
   const char* bytes = out_.get();
   const std::size_t count = used_;
   const int fd = fd_;
-  writer_->start([this, fd, bytes, count] { writeResult_ = writeAll(fd, bytes, count); });
+  writer_->start([this, fd, bytes, count] { writeResult_ = writeAll(fd, bytes, count, true); });
   inFlight_ = used_;
   std::swap(out_, spare_);
   used_ = 0;
@@ -140,13 +107,13 @@ void OutputBuffer::finish() {
   }
   collectWriter();
   if (used_ == 0) return;
-  if (const int error = writeAll(fd_, out_.get(), used_)) failWrite(error);
+  if (const int error = writeAll(fd_, out_.get(), used_, true)) failWrite(error);
   committed_ += static_cast<off_t>(used_);
   used_ = 0;
 }
 
 void OutputBuffer::failWrite(int error) {
-  if (error == kGaveUp) {
+  if (error == kGaveUpForSignal) {
     used_ = 0;  // what the reader took stays with it; the rest is given up
     throwIfSignalled();
   }

@@ -93,13 +93,24 @@ void SequentialFile::beginWriting() {
   emptyOutput(file);
 }
 
-void SequentialFile::openStandardInput() {
-  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-  struct stat info;
+namespace {
+
+// A descriptor of our own for the standard stream `standardFd`, kept apart
+// from 0-2 (closed at exec, as every file this program opens), and what it is.
+int ownCopyOf(int standardFd, struct stat& info) {
+  const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
   if (fd < 0 || ::fstat(fd, &info) != 0) {
     if (fd >= 0) ::close(fd);
     throw Failure{failures::kDeviceUnavailable};
   }
+  return fd;
+}
+
+}  // namespace
+
+void SequentialFile::openStandardInput() {
+  struct stat info;
+  const int fd = ownCopyOf(STDIN_FILENO, info);
   fd_ = fd;
   identity_ = FileIdentity{info.st_dev, info.st_ino};
   identified_ = true;
@@ -114,12 +125,8 @@ void SequentialFile::openStandardInput() {
 }
 
 void SequentialFile::openStandardOutput(const SequentialFile& other) {
-  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   struct stat info;
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
-    if (fd >= 0) ::close(fd);
-    throw Failure{failures::kDeviceUnavailable};
-  }
+  const int fd = ownCopyOf(STDOUT_FILENO, info);
   const FileIdentity identity{info.st_dev, info.st_ino};
   if (other.identified_ && other.isOpen() && other.identity_ == identity) {
     ::close(fd);

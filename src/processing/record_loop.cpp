@@ -48,11 +48,10 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
       }
       counters.countOut(console);
     }
-  } catch (Failure& failure) {
-    if (failure.stage == Stage::none) failure.stage = stage;
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw Failure{failures::kOutOfMemory, stage};
+  } catch (...) {
+    // One try around the whole loop, not one per step: the stage follows the
+    // step in a variable.
+    rethrowAtStage(stage);
   }
 }
 

@@ -101,7 +101,7 @@ int runCommandCopy(const CommandLine& line) {
     return 1;
   } catch (const Interruption& interruption) {
     closeAfterAnEnd(line, state);
-    return 128 + interruption.signalNumber;
+    return statusAfterSignal(interruption.signalNumber);
   }
   if (line.summary) {
     // As the screen shows them, without the blank a number ends with.

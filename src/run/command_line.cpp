@@ -27,7 +27,8 @@ const char* const kUsage =
     "command line, 128 + N after the signal N.\n";
 
 const char* const kVersionText =
-    "VARNOK 7.0\n"
+    "VARNOK " VARNOK_VERSION
+    "\n"
     "Copyright (c) 2026 The VARNOK developers\n"
     "MIT License: free to use, copy, change and pass on, with this notice;\n"
     "no warranty. The full text is in the LICENSE file that comes with it.\n";
@@ -80,15 +81,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   line.inputName = operands[0];
   line.outputName = operands[1];
   if (line.inputName.empty() || line.outputName.empty()) return wrong("an empty file name");
-  if (line.inputName == line.outputName && line.inputName != "-") {
+  if (!namesDiffer(line.inputName, line.outputName) && line.inputName != "-") {
     return wrong("the input and the output must be different names");
   }
-  if (!column(operands[2], line.columns.beginColumn) || line.columns.beginColumn < 1 ||
-      line.columns.beginColumn > 255) {
+  if (!column(operands[2], line.columns.beginColumn) || !isColumn(line.columns.beginColumn)) {
     return wrong("BEGIN must be 1 - 255, not '" + operands[2] + "'");
   }
-  if (!column(operands[3], line.columns.endColumn) || line.columns.endColumn < 1 ||
-      line.columns.endColumn > 255 || line.columns.endColumn < line.columns.beginColumn) {
+  if (!column(operands[3], line.columns.endColumn) || !isColumnRange(line.columns)) {
     return wrong("END must be 1 - 255 and not below BEGIN, not '" + operands[3] + "'");
   }
   line.mode = CommandLine::Mode::copy;

@@ -22,6 +22,7 @@
 
 #include <new>
 
+#include "base/signals.hpp"
 #include "dialogue/dialogue.hpp"
 #include "processing/processing.hpp"
 #include "state/screen_layout.hpp"
@@ -30,7 +31,7 @@ namespace varnok {
 
 namespace {
 
-constexpr std::string_view kTitle = "VARNOK  Ver. 7.0";
+constexpr std::string_view kTitle = "VARNOK  Ver. " VARNOK_VERSION;
 constexpr std::string_view kNotice =
     "Every answer ends with Enter; Ctrl+C during an answer ends the program.";
 constexpr std::string_view kDescription = "Removes range of columns: separate output file.";
@@ -144,7 +145,7 @@ int RunFlow::closeForEnd(int status, Stage closingStage, bool waitOnFatal) {
   } catch (const Interruption& interruption) {
     // A signal gave up writing out to a reader that stalled: the files are
     // closed, and the signal says how the program ends.
-    return 128 + interruption.signalNumber;
+    return statusAfterSignal(interruption.signalNumber);
   }
   return status;
 }
@@ -163,7 +164,7 @@ void RunFlow::waitForAnyKey() {
 }
 
 void RunFlow::endInterrupted(const Interruption& interruption) {
-  int status = 128 + interruption.signalNumber;
+  int status = statusAfterSignal(interruption.signalNumber);
   if (interruption.cause == Interruption::Cause::breakKey) status = 0;
   if (interruption.cause == Interruption::Cause::inputEnded) status = 1;
   const bool bySignal = interruption.cause == Interruption::Cause::signal;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/stages.hpp"
 #include "console/text_console.hpp"
@@ -28,6 +29,19 @@ struct ColumnRange {
   std::int16_t beginColumn = 0;
   std::int16_t endColumn = 0;
 };
+
+// The rules an answer must keep, for the dialogue and the command line alike.
+inline constexpr bool isColumn(std::int16_t column) {
+  return column >= 1 && column <= 255;
+}
+inline constexpr bool isColumnRange(ColumnRange columns) {
+  return isColumn(columns.beginColumn) && isColumn(columns.endColumn) &&
+         columns.beginColumn <= columns.endColumn;
+}
+// As typed: the same file under another name is refused when the output opens.
+inline bool namesDiffer(std::string_view inputName, std::string_view outputName) {
+  return inputName != outputName;
+}
 
 inline constexpr std::string_view kBlankLine =
     "                                                                               ";

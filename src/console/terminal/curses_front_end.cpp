@@ -8,6 +8,7 @@
 #include "console/terminal/curses_front_end.hpp"
 
 #include <curses.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "base/control_bytes.hpp"
 #include "base/failure.hpp"
 #include "base/signals.hpp"
+#include "base/write_all.hpp"
 #include "console/screen.hpp"
 #include "console/terminal/drawing.hpp"
 #include "console/terminal/key_decoder.hpp"
@@ -116,10 +118,8 @@ int CursesFrontEnd::finish(const Screen& screen) {
   // left in the shell as text; redirected, as the 25 lines headless mode prints.
   const std::string picture = pictureText(screen, redirected_ ? kRows : lastWrittenRow(screen),
                                           !redirected_ && !session_.utf8());
-  errno = 0;
-  const bool written = std::fwrite(picture.data(), 1, picture.size(), stdout) == picture.size();
-  if (std::fflush(stdout) != 0 || !written) return errno != 0 ? errno : EIO;
-  return 0;
+  if (std::fflush(stdout) != 0) return errno != 0 ? errno : EIO;
+  return writeAllText(STDOUT_FILENO, picture);
 }
 
 }  // namespace

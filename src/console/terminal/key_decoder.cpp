@@ -99,9 +99,9 @@ KeyDecoder::KeyDecoder() {
 namespace {
 
 // The next character of what came with an Esc: sent with it, or within the
-// time ncurses gives a sequence (25 ms); -1 when none.
+// time ncurses gives a sequence; -1 when none.
 int pendingCharacter() {
-  wtimeout(stdscr, 25);
+  wtimeout(stdscr, kEscapeDelayMilliseconds);
   wint_t next = 0;
   return wget_wch(stdscr, &next) == OK ? static_cast<int>(next) : -1;
 }

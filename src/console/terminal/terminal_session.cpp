@@ -107,7 +107,7 @@ std::string TerminalSession::start(std::FILE* output) {
   ::noecho();
   ::nonl();
   ::keypad(stdscr, TRUE);
-  ::set_escdelay(25);
+  ::set_escdelay(kEscapeDelayMilliseconds);
   ::curs_set(0);
   colours_ = ::has_colors();
   if (colours_) {

@@ -9,6 +9,10 @@
 
 namespace varnok::terminal {
 
+// How long the bytes of one escape sequence may lie apart: a lone Esc is known
+// after this, and sequences whose bytes come 20 ms apart still decode.
+inline constexpr int kEscapeDelayMilliseconds = 25;
+
 class TerminalSession {
  public:
   TerminalSession() = default;
