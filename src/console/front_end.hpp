@@ -14,9 +14,9 @@ class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
 
-  // The byte that stands in for the BIOS equipment list: 0x30 for a display
-  // without colours, 0x20 otherwise.
-  virtual std::uint8_t equipmentByte() const = 0;
+  // Whether the display shows no colours: the program then draws in its
+  // monochrome set (highlights as reverse video, bright as bold).
+  virtual bool monochrome() const = 0;
 
   // Brings the picture up to date, shows the cursor as the screen asks, and
   // waits for one key. Raises Interruption for a signal or the end of key input.

@@ -11,16 +11,16 @@ namespace varnok {
 
 class HeadlessFrontEnd : public FrontEnd {
  public:
-  HeadlessFrontEnd(int keyFd, int screenFd, bool console = false)
-      : keyFd_(keyFd), screenFd_(screenFd), console_(console) {}
+  HeadlessFrontEnd(int keyFd, int screenFd) : keyFd_(keyFd), screenFd_(screenFd) {}
 
-  std::uint8_t equipmentByte() const override { return 0x20; }
+  bool monochrome() const override { return false; }
   Key waitForKey(const Screen& screen) override;
   void poll(const Screen& screen) override;
   void discardTypedAhead() override {}
   void bell() override {}
   void pauseBriefly() override {}
-  bool isConsole() const override { return console_; }
+  // Keys from a script: nobody to hit a key before the program ends.
+  bool isConsole() const override { return false; }
   int finish(const Screen& screen) override;
 
  private:
@@ -28,7 +28,6 @@ class HeadlessFrontEnd : public FrontEnd {
 
   int keyFd_;
   int screenFd_;
-  bool console_;
   unsigned char buffer_[4096];
   std::size_t next_ = 0;
   std::size_t filled_ = 0;

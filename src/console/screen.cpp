@@ -24,7 +24,7 @@ void Screen::clearScreen() {
 
 void Screen::setColours(int foreground, int background) {
   if (foreground < 0 || foreground > 15 || background < 0 || background > 15) {
-    throw Failure{failures::kIllegalFunctionCall};
+    throw Failure{failures::kNotOnTheScreen};
   }
   ++changes_;
   colours_ = Colours{static_cast<std::uint8_t>(foreground), static_cast<std::uint8_t>(background)};
@@ -32,7 +32,7 @@ void Screen::setColours(int foreground, int background) {
 
 void Screen::placeCursor(int row, int column) {
   if (row < 1 || row > kRows || column < 1 || column > kColumns) {
-    throw Failure{failures::kIllegalFunctionCall};
+    throw Failure{failures::kNotOnTheScreen};
   }
   row_ = row;
   column_ = column;

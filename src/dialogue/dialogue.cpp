@@ -73,16 +73,16 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
       }
       break;
     }
-    state.viewAnswer = promptText(console, kViewPrompt, false);
-    if (state.viewAnswer == "Y" || state.viewAnswer == "y") state.viewEnabled = true;
+    const std::string viewAnswer = promptText(console, kViewPrompt, false);
+    if (viewAnswer == "Y" || viewAnswer == "y") state.viewEnabled = true;
   });
 
   atStage(Stage::goAheadQuestion, [&] {
     for (;;) {
-      state.answer = promptText(console, kProceedPrompt, true);
-      if (state.answer == "Q" || state.answer == "q") services.endProgram();
-      if (state.answer == "R" || state.answer == "r") services.restartRun(Stage::goAheadQuestion);
-      if (state.answer.empty()) {
+      const std::string answer = promptText(console, kProceedPrompt, true);
+      if (answer == "Q" || answer == "q") services.endProgram();
+      if (answer == "R" || answer == "r") services.restartRun(Stage::goAheadQuestion);
+      if (answer.empty()) {
         state.outputFile.beginWriting();
         return;
       }

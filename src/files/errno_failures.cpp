@@ -16,7 +16,7 @@ std::int16_t openFailure(int error, bool forWriting) {
     case EACCES:
     case EPERM:
     case EISDIR:
-      return failures::kPathFileAccessError;
+      return failures::kNoAccess;
     case EROFS:
     case ETXTBSY:
     case EWOULDBLOCK:
@@ -45,7 +45,7 @@ std::int16_t transferFailure(int error) {
     case EFBIG:
       return failures::kDiskFull;
     case EISDIR:
-      return failures::kPathFileAccessError;
+      return failures::kNoAccess;
     case EROFS:
     case EACCES:
     case EPERM:

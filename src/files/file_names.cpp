@@ -42,7 +42,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 NameMeaning interpretName(std::string_view typed) {
-  if (typed.empty()) throw Failure{failures::kBadFileNameOrNumber};
+  if (typed.empty()) throw Failure{failures::kEmptyName};
 
   struct DeviceWord {
     std::string_view word;

@@ -58,7 +58,7 @@ OpenedFile openForInput(const NameMeaning& meaning) {
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
-    throw Failure{failures::kPathFileAccessError};
+    throw Failure{failures::kNoAccess};
   }
   const bool regular = S_ISREG(info.st_mode);
   if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -74,7 +74,7 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
     struct stat existing;
     if (::stat(resolveLetterCase(meaning.path).c_str(), &existing) == 0 &&
         FileIdentity{existing.st_dev, existing.st_ino} == *input) {
-      throw Failure{failures::kFileAlreadyOpen};
+      throw Failure{failures::kOutputIsInput};
     }
   }
   const std::string path = device ? meaning.path : resolveLetterCase(meaning.path, true);
@@ -106,7 +106,7 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
   const FileIdentity identity{info.st_dev, info.st_ino};
   if (input != nullptr && *input == identity) {
     ::close(fd);
-    throw Failure{failures::kFileAlreadyOpen};
+    throw Failure{failures::kOutputIsInput};
   }
   const bool regular = S_ISREG(info.st_mode);
   if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

@@ -35,7 +35,7 @@ bool RecordSplitter::atEndSlow() {
 
 void RecordSplitter::keep(const char* from, const char* to) {
   const std::size_t count = static_cast<std::size_t>(to - from);
-  if (record_.size() + count > kMaxRecordLength) throw Failure{failures::kIllegalFunctionCall};
+  if (record_.size() + count > kMaxRecordLength) throw Failure{failures::kRecordTooLong};
   record_.append(from, count);
 }
 
@@ -92,7 +92,7 @@ std::string_view RecordSplitter::readAnyRecord() {
       record = record_;
     } else {
       record = std::string_view(segment, static_cast<std::size_t>(special - segment));
-      if (record.size() > kMaxRecordLength) throw Failure{failures::kIllegalFunctionCall};
+      if (record.size() > kMaxRecordLength) throw Failure{failures::kRecordTooLong};
     }
     next_ = static_cast<std::size_t>(special - buffer_);
     if (*special == kEndOfData) {

@@ -41,7 +41,7 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
       mode_ = Mode::reading;
       return;
     case Device::screen:
-      throw Failure{failures::kPathFileAccessError};
+      throw Failure{failures::kNoAccess};
     default:
       break;
   }
@@ -68,7 +68,7 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
       mode_ = Mode::writing;
       return;
     case Device::keyboard:
-      throw Failure{failures::kPathFileAccessError};
+      throw Failure{failures::kNoAccess};
     default:
       break;
   }
@@ -130,7 +130,7 @@ void SequentialFile::openStandardOutput(const SequentialFile& other) {
   const FileIdentity identity{info.st_dev, info.st_ino};
   if (other.identified_ && other.isOpen() && other.identity_ == identity) {
     ::close(fd);
-    throw Failure{failures::kFileAlreadyOpen};
+    throw Failure{failures::kOutputIsInput};
   }
   fd_ = fd;
   identity_ = identity;
@@ -147,7 +147,7 @@ void SequentialFile::openStandardOutput(const SequentialFile& other) {
 }
 
 void SequentialFile::notOpenFor() {
-  throw Failure{failures::kBadFileNameOrNumber};
+  throw Failure{failures::kFileNotOpen};
 }
 
 void SequentialFile::close(bool syncToDisk) {

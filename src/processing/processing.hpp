@@ -46,6 +46,6 @@ std::array<std::string, 3> summaryLines(double recordsIn, double recordsOut);
 
 // Shows the summary of the run state's counts (the files are closed first by
 // the caller: a failure of the close is no summary's).
-void showSummary(RunState& state, TextConsole& console, RunServices& services);
+void showSummary(const RunState& state, TextConsole& console, RunServices& services);
 
 }  // namespace varnok

@@ -12,12 +12,11 @@ std::array<std::string, 3> summaryLines(double recordsIn, double recordsOut) {
           " RECORDS DROPPED  : " + formatPlain(recordsIn - recordsOut)};
 }
 
-void showSummary(RunState& state, TextConsole& console, RunServices& services) {
+void showSummary(const RunState& state, TextConsole& console, RunServices& services) {
   services.clearWorkArea();
   atStage(Stage::writeRecord, [&] {
     console.placeCursor(layout::kLastScrolledRow, 1);
     console.writeText(kBlankLine);
-    state.recordsDropped = state.recordsIn - state.recordsOut;
     console.placeCursor(layout::kSummaryRow, 1);
     for (const std::string& line : summaryLines(state.recordsIn, state.recordsOut)) {
       console.writeText(line, true);

@@ -31,7 +31,6 @@ void viewRecord(std::string_view inRecord, std::string_view outRecord, RunState&
       console.writeText(kViewQuestion, true);
       answer = console.readKey();
     } while (answer == bytes::kEnter);
-    state.answer.assign(1, static_cast<char>(answer));
     if (answer == 'Q' || answer == 'q') services.endProgram();
     if (answer == 'R' || answer == 'r') services.restartRun(Stage::viewerQuestion);
     if (answer != 'Y' && answer != 'y') state.viewEnabled = false;

@@ -18,7 +18,7 @@ namespace {
 // sees; the loop's polls still let a signal through.
 class QuietFrontEnd final : public FrontEnd {
  public:
-  std::uint8_t equipmentByte() const override { return 0x20; }
+  bool monochrome() const override { return false; }
   Key waitForKey(const Screen&) override { throw Interruption{Interruption::Cause::inputEnded}; }
   void poll(const Screen&) override { throwIfSignalled(); }
   void discardTypedAhead() override {}

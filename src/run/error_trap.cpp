@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "console/number_format.hpp"
-#include "dialogue/dialogue.hpp"
 #include "run/run_flow.hpp"
 #include "state/screen_layout.hpp"
 

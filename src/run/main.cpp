@@ -21,7 +21,9 @@
 
 namespace {
 
-int runDialogue() {
+// The whole program as its user meets it: the dialogue, the copy and the
+// final screen, in the front end that standard input calls for.
+int runInteractively() {
   std::unique_ptr<varnok::FrontEnd> frontEnd;
   std::FILE* terminal = nullptr;
   if (::isatty(STDIN_FILENO)) {
@@ -63,7 +65,7 @@ int runVarnok(int argc, char** argv) {
       varnok::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (line.mode) {
     case varnok::CommandLine::Mode::dialogue:
-      return runDialogue();
+      return runInteractively();
     case varnok::CommandLine::Mode::help:
       std::fputs(varnok::kUsage, stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;

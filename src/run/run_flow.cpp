@@ -58,13 +58,12 @@ int RunFlow::runProgram() {
 }
 
 void RunFlow::startProgram() {
-  const std::uint8_t equipment = console_.frontEnd().equipmentByte();
   const DisplayKind kind =
-      (equipment & 0x30) == 0x30 ? DisplayKind::monochrome : DisplayKind::colour;
+      console_.frontEnd().monochrome() ? DisplayKind::monochrome : DisplayKind::colour;
   failureState_ = FailureState{};
   failureState_.trapArmed = true;
   state_ = std::make_unique<RunState>();
-  state_->displayKind = kind;
+  displayKind_ = kind;
   profile_ = profileFor(kind);
 }
 
@@ -121,7 +120,7 @@ void RunFlow::clearWorkArea() {
 void RunFlow::clearBlock(int topRow, int leftColumn, int bottomRow, int limitColumn) {
   atStage(Stage::clearBlock, [&] {
     const int width = std::max(limitColumn - leftColumn, 0);
-    if (state_->displayKind == DisplayKind::monochrome) console_.setColours(profile_.normalColours);
+    if (displayKind_ == DisplayKind::monochrome) console_.setColours(profile_.normalColours);
     const std::string blanks(static_cast<std::size_t>(width), ' ');
     for (int row = topRow; row <= bottomRow; ++row) {
       console_.placeCursor(row, leftColumn);

@@ -58,6 +58,7 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   TextConsole& console_;
   std::unique_ptr<RunState> state_;
   FailureState failureState_;
+  DisplayKind displayKind_ = DisplayKind::colour;
   DisplayProfile profile_;
 };
 

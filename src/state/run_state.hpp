@@ -48,18 +48,18 @@ inline constexpr std::string_view kBlankLine =
 static_assert(kBlankLine.size() == 79);
 
 struct RunState {
-  DisplayKind displayKind = DisplayKind::colour;
+  // Kept for the name asked again after a failed open of the other file.
   std::string inputFileName;
   std::string outputFileName;
   ColumnRange columns;
-  std::string viewAnswer;
   bool viewEnabled = false;
-  std::string answer;
   SequentialFile inputFile;
   SequentialFile outputFile;
+  // Doubles, because the screen shows them in a double's number format (up to
+  // 16 digits, then an exponent: 10^16 records read 1D+16), and whole counts
+  // raised by 1.0 stay exact far beyond any file (up to 2^53).
   double recordsIn = 0.0;
   double recordsOut = 0.0;
-  double recordsDropped = 0.0;
 };
 
 // What run control does for the phases. endProgram and restartRun do their

@@ -25,8 +25,8 @@ class RunFlowTest : public ::testing::Test {
   void SetUp() override {
     std::ofstream("in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\nxyz0123456789\r\n";
   }
-  int run(std::string_view keys, std::uint8_t equipment = 0x20, int breakAtPoll = 0) {
-    frontEnd_ = std::make_unique<ScriptedFrontEnd>(equipment);
+  int run(std::string_view keys, bool monochrome = false, int breakAtPoll = 0) {
+    frontEnd_ = std::make_unique<ScriptedFrontEnd>(monochrome);
     frontEnd_->breakAtPoll = breakAtPoll;
     frontEnd_->type(keys);
     console_ = std::make_unique<TextConsole>(*frontEnd_);
@@ -149,7 +149,7 @@ TEST_F(RunFlowTest, EndOfKeysEndsLikeCtrlCWithStatus1) {
 }
 
 TEST_F(RunFlowTest, MonochromeDisplayTurnsToNormalColoursAtTheFirstClearBlock) {
-  EXPECT_EQ(run("nothere\rin.txt\rout.txt\r1\r1\r\rq\r", 0x30), 0);
+  EXPECT_EQ(run("nothere\rin.txt\rout.txt\r1\r1\r\rq\r", true), 0);
   EXPECT_EQ(console_->screen().cell(1, 1).colours, (Colours{15, 0}));
   EXPECT_EQ(console_->screen().cell(3, 1).colours, (Colours{7, 0}));
   EXPECT_EQ(console_->screen().cell(6, 1).colours, (Colours{10, 0}));
@@ -318,7 +318,7 @@ TEST_F(RunFlowTest, CountersCoverTheTailOfLongNames) {
 TEST_F(RunFlowTest, CtrlCTypedAheadDuringTheLoopEndsWithTheOutputClosed) {
   // Large enough for several batches, so that the loop polls more than once.
   std::ofstream("many.txt", std::ios::binary) << records(50000, 30);
-  EXPECT_EQ(run("many.txt\rout.txt\r1\r10\rn\r\r", 0x20, 2), 0);
+  EXPECT_EQ(run("many.txt\rout.txt\r1\r10\rn\r\r", false, 2), 0);
   const std::string written = slurp("out.txt");
   const std::string record = std::string(20, 'r') + "\r\n";
   ASSERT_FALSE(written.empty());

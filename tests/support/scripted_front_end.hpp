@@ -13,14 +13,14 @@ namespace varnok::testing {
 
 class ScriptedFrontEnd : public FrontEnd {
  public:
-  explicit ScriptedFrontEnd(std::uint8_t equipment = 0x20) : equipment_(equipment) {}
+  explicit ScriptedFrontEnd(bool monochrome = false) : monochrome_(monochrome) {}
 
   void type(std::string_view bytes) {
     for (const char c : bytes) keys_.push_back(Key::character(static_cast<std::uint8_t>(c)));
   }
   void press(Key key) { keys_.push_back(key); }
 
-  std::uint8_t equipmentByte() const override { return equipment_; }
+  bool monochrome() const override { return monochrome_; }
   Key waitForKey(const Screen& screen) override {
     ++waits;
     cursorShownAtWait = screen.cursorShown();
@@ -47,7 +47,7 @@ class ScriptedFrontEnd : public FrontEnd {
   bool insertShapeAtWait = false;
 
  private:
-  std::uint8_t equipment_;
+  bool monochrome_;
   std::deque<Key> keys_;
 };
 

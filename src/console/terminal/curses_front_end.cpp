@@ -44,7 +44,7 @@ class CursesFrontEnd final : public FrontEnd {
     return "";
   }
 
-  std::uint8_t equipmentByte() const override { return session_.colours() ? 0x20 : 0x30; }
+  bool monochrome() const override { return !session_.colours(); }
   Key waitForKey(const Screen& screen) override;
   void poll(const Screen& screen) override;
   void discardTypedAhead() override;
