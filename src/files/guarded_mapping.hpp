@@ -7,6 +7,11 @@
 //
 // Threads: any thread may map, fault in, test and unmap its own windows; the
 // handler runs on the thread that faulted, which must not block SIGBUS.
+//
+// Order: the handler is installed at the first guarded window, after the
+// terminal session installed its crash handler (at start), and passes every
+// bus error that is not its own to that one. A crash handler installed after
+// this one would replace it, and a failing device would kill the program.
 #pragma once
 
 #include <sys/types.h>

@@ -157,7 +157,11 @@ void SequentialFile::close(bool syncToDisk) {
   if (mode_ == Mode::writing) {
     try {
       output_.finish();
-      if (syncToDisk && fd_ >= 0 && regular_) ::fsync(fd_);
+      // A restart asks the system to write its buffered data out to the disk
+      // before the run starts afresh (the disk reset). That request has no
+      // failure of its own: the restart claims nothing about the output, and
+      // what the close itself cannot write is reported as any close's is.
+      if (syncToDisk && fd_ >= 0 && regular_) (void)::fsync(fd_);
     } catch (const Failure& raised) {
       failure = raised;
     } catch (const Interruption& raised) {

@@ -11,11 +11,20 @@
 
 namespace varnok {
 
+// What the error trap knows of the failure in hand. Made afresh by program
+// start (so a restart forgets any), read by deliver() to choose between the
+// trap and the last-resort report.
 struct FailureState {
+  // The trap takes failures: from program start on, for the whole run. Before
+  // it is armed, a failure can only get the last-resort report.
   bool trapArmed = false;
+  // A failure is being handled, or the program is on its way out (closing the
+  // files for an end): a failure now would report over the one in hand, so it
+  // gets the last-resort report instead of the trap. Cleared again when the
+  // trap sends the user back to a name's prompt.
   bool handling = false;
-  std::int16_t failureNumber = 0;
-  Stage stage = Stage::startUp;
+  std::int16_t failureNumber = 0;  // the failure in hand, 0 when none
+  Stage stage = Stage::startUp;    // where it came from, as the report names it
 };
 
 class RunFlow final : public RunServices, public ConsoleDevice {
