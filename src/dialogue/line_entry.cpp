@@ -3,136 +3,11 @@
 #include "base/control_bytes.hpp"
 #include "base/failure.hpp"
 #include "dialogue/conversions.hpp"
+#include "dialogue/key_bindings.hpp"
 
 namespace varnok {
 
 namespace {
-
-enum class Action {
-  type,
-  enter,
-  left,
-  right,
-  home,
-  end,
-  wordLeft,
-  wordRight,
-  deleteToEnd,
-  clearLine,
-  insertOff,  // no effect but that
-  abandon,
-  backspace,
-  del,
-  tab,
-  toggleInsert,
-  toggleLabels,
-  beep,
-  ignore,  // no effect at all
-};
-
-Action actionForByte(std::uint8_t byte) {
-  using bytes::ctrl;
-  switch (byte) {
-    case bytes::kEnter:
-      return Action::enter;
-    case bytes::kCursorLeft:  // Ctrl+]
-      return Action::left;
-    case bytes::kCursorRight:  // Ctrl+backslash
-      return Action::right;
-    case ctrl('K'):
-      return Action::home;
-    case ctrl('N'):
-      return Action::end;
-    case ctrl('B'):
-      return Action::wordLeft;
-    case ctrl('F'):
-      return Action::wordRight;
-    case ctrl('E'):
-      return Action::deleteToEnd;
-    case bytes::kEscape:
-    case ctrl('U'):
-      return Action::clearLine;
-    case ctrl('J'):
-      return Action::insertOff;
-    case bytes::kBreak:
-      return Action::abandon;
-    case bytes::kBackspace:
-      return Action::backspace;
-    case bytes::kTab:
-      return Action::tab;
-    case ctrl('R'):
-      return Action::toggleInsert;
-    case ctrl('T'):
-      return Action::toggleLabels;
-    case ctrl('@'):  // Ctrl+2
-    case ctrl('G'):
-    case ctrl('L'):
-    case ctrl('^'):  // Ctrl+6
-    case ctrl('_'):  // Ctrl+minus
-      return Action::beep;
-    default:
-      return Action::type;
-  }
-}
-
-Action actionFor(Key key) {
-  switch (key.name) {
-    case KeyName::character:
-      return actionForByte(key.byte);
-    case KeyName::left:
-      return Action::left;
-    case KeyName::right:
-      return Action::right;
-    case KeyName::home:
-      return Action::home;
-    case KeyName::end:
-      return Action::end;
-    case KeyName::ctrlLeft:
-      return Action::wordLeft;
-    case KeyName::ctrlRight:
-      return Action::wordRight;
-    case KeyName::ctrlEnd:
-      return Action::deleteToEnd;
-    case KeyName::insert:
-      return Action::toggleInsert;
-    case KeyName::del:
-      return Action::del;
-    case KeyName::function:
-      return Action::ignore;
-    case KeyName::up:
-    case KeyName::down:
-    case KeyName::pageUp:
-    case KeyName::pageDown:
-    case KeyName::ctrlHome:
-    case KeyName::ctrlPageUp:
-    case KeyName::ctrlPageDown:
-    case KeyName::shiftTab:
-    case KeyName::altCharacter:
-    case KeyName::modifiedFunction:
-      return Action::beep;
-    default:
-      return Action::ignore;
-  }
-}
-
-bool switchesInsertOff(Action action) {
-  switch (action) {
-    case Action::enter:
-    case Action::left:
-    case Action::right:
-    case Action::home:
-    case Action::end:
-    case Action::wordLeft:
-    case Action::wordRight:
-    case Action::deleteToEnd:
-    case Action::clearLine:
-    case Action::insertOff:
-    case Action::abandon:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool isWordByte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -274,53 +149,53 @@ std::string LineEditor::edit() {
       throw;
     }
     console_.setCursor(false, insert_);
-    const Action action = actionFor(key);
+    const EditAction action = actionFor(key);
     if (switchesInsertOff(action)) insert_ = false;
     const std::size_t oldLength = line_.size();
     switch (action) {
-      case Action::type:
+      case EditAction::type:
         put(std::string_view(reinterpret_cast<const char*>(&key.byte), 1));
         break;
-      case Action::enter:
+      case EditAction::enter:
         placeForEnter();
         console_.writeLineEnd();
         return line_;
-      case Action::left:
+      case EditAction::left:
         if (position_ > 0) --position_;
         break;
-      case Action::right:
+      case EditAction::right:
         if (position_ < line_.size()) {
           ++position_;
         } else {
           put(" ");
         }
         break;
-      case Action::home:
+      case EditAction::home:
         position_ = 0;
         break;
-      case Action::end:
+      case EditAction::end:
         position_ = line_.size();
         break;
-      case Action::wordLeft:
+      case EditAction::wordLeft:
         while (position_ > 0 && !isWordByte(line_[position_ - 1])) --position_;
         while (position_ > 0 && isWordByte(line_[position_ - 1])) --position_;
         break;
-      case Action::wordRight:
+      case EditAction::wordRight:
         while (position_ < line_.size() && isWordByte(line_[position_])) ++position_;
         while (position_ < line_.size() && !isWordByte(line_[position_])) ++position_;
         break;
-      case Action::deleteToEnd:
+      case EditAction::deleteToEnd:
         line_.erase(position_);
         redraw(position_, oldLength);
         break;
-      case Action::clearLine:
+      case EditAction::clearLine:
         line_.clear();
         position_ = 0;
         redraw(0, oldLength);
         break;
-      case Action::abandon:
+      case EditAction::abandon:
         abandon(Interruption{Interruption::Cause::breakKey, 0, true});
-      case Action::backspace:
+      case EditAction::backspace:
         if (position_ > 0) {
           --position_;
           line_.erase(position_, 1);
@@ -330,27 +205,27 @@ std::string LineEditor::edit() {
           redraw(0, oldLength);
         }
         break;
-      case Action::del:
+      case EditAction::del:
         if (position_ < line_.size()) {
           line_.erase(position_, 1);
           redraw(position_, oldLength);
         }
         break;
-      case Action::tab:
+      case EditAction::tab:
         put(std::string(8 - position_ % 8, ' '));
         break;
-      case Action::toggleInsert:
+      case EditAction::toggleInsert:
         insert_ = !insert_;
         break;
-      case Action::toggleLabels:
+      case EditAction::toggleLabels:
         console_.labelLineShown = !console_.labelLineShown;
         showLabelLine(console_, console_.labelLineShown);
         break;
-      case Action::beep:
+      case EditAction::beep:
         console_.bell();
         break;
-      case Action::insertOff:
-      case Action::ignore:
+      case EditAction::insertOff:
+      case EditAction::ignore:
         break;
     }
   }
