@@ -24,7 +24,8 @@ inline constexpr std::int16_t kBadFileName = 64;
 inline constexpr std::int16_t kTooManyFiles = 67;
 inline constexpr std::int16_t kDeviceUnavailable = 68;
 inline constexpr std::int16_t kPermissionDenied = 70;
-inline constexpr std::int16_t kNoAccess = 75;  // a read-only file, a folder
+inline constexpr std::int16_t kLockConflict = 70;  // another run holds the file
+inline constexpr std::int16_t kNoAccess = 75;      // a read-only file, a folder
 inline constexpr std::int16_t kPathNotFound = 76;
 }  // namespace failures
 
@@ -81,6 +82,7 @@ static_assert(failureText(failures::kRecordTooLong) != kUnprintableError &&
               failureText(failures::kTooManyFiles) != kUnprintableError &&
               failureText(failures::kDeviceUnavailable) != kUnprintableError &&
               failureText(failures::kPermissionDenied) != kUnprintableError &&
+              failureText(failures::kLockConflict) != kUnprintableError &&
               failureText(failures::kNoAccess) != kUnprintableError &&
               failureText(failures::kPathNotFound) != kUnprintableError);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "base/failure.hpp"
 #include "base/signals.hpp"
 #include "files/errno_failures.hpp"
+#include "files/own_streams.hpp"
 
 namespace varnok {
 
@@ -61,7 +63,10 @@ OpenedFile openForInput(const NameMeaning& meaning) {
     throw Failure{failures::kNoAccess};
   }
   const bool regular = S_ISREG(info.st_mode);
-  if (regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (regular) {
+    lockForRun(fd, false);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
   return OpenedFile{fd, FileIdentity{info.st_dev, info.st_ino}, regular, info.st_size};
 }
 
@@ -104,19 +109,32 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
     throw Failure{openFailure(error, true)};
   }
   const FileIdentity identity{info.st_dev, info.st_ino};
-  if (input != nullptr && *input == identity) {
+  if ((input != nullptr && *input == identity) || isOwnStream(info)) {
     ::close(fd);
     throw Failure{failures::kOutputIsInput};
   }
   const bool regular = S_ISREG(info.st_mode);
+  if (regular) lockForRun(fd, true);
   if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return OpenedFile{fd, identity, regular, regular ? info.st_size : 0};
 }
 
+void lockForRun(int fd, bool exclusive) {
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return;
+  if (errno != EWOULDBLOCK) return;  // a file system without locks: none to keep
+  ::close(fd);
+  throw Failure{failures::kLockConflict, Stage::none, EWOULDBLOCK};
+}
+
 void emptyOutput(const OpenedFile& file) {
-  // Only a file with something in it is emptied: ext4 takes the truncation of
-  // a file for a rewrite in place and writes the whole file out at its close.
-  if (!file.regular || file.size == 0) return;
+  if (!file.regular) return;
+  // What it holds now, not at the open: something else may have written into
+  // it meanwhile. Only a file with something in it is emptied: ext4 takes the
+  // truncation of a file for a rewrite in place and writes the whole file out
+  // at its close.
+  struct stat info;
+  if (::fstat(file.fd, &info) != 0) throw Failure{openFailure(errno, true)};
+  if (info.st_size == 0) return;
   if (::ftruncate(file.fd, 0) != 0) throw Failure{openFailure(errno, true)};
 }
 

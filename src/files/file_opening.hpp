@@ -32,13 +32,21 @@ OpenedFile openForInput(const NameMeaning& meaning);
 
 // A path or a device node to write, created when missing, refused with 55 when
 // it is the file `input` (when given), also when it names the input only
-// without letter case. Its last component is taken as typed. Nothing in an
+// without letter case, or when it is one of the program's own streams
+// (own_streams.hpp). Its last component is taken as typed. Nothing in an
 // existing file is touched: see emptyOutput.
 // A FIFO without a reader is waited for, `whileWaiting` called between tries.
 OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
                          const std::function<void()>& whileWaiting);
 
-// Empties a regular file that openForOutput found with something in it.
+// Empties a regular file opened by openForOutput, if it holds something.
 void emptyOutput(const OpenedFile& file);
+
+// Runs keep advisory locks on their files from the open to the close (taken
+// here without waiting, given up by the close): shared on the input, exclusive
+// on the output, so that two runs never write one file at once, nor one reads
+// what another is writing. A file locked against this run is closed and
+// refused with 70. On a file system without locks the run goes on without.
+void lockForRun(int fd, bool exclusive);
 
 }  // namespace varnok

@@ -126,7 +126,7 @@ void OutputBuffer::failWrite(int error) {
     if (::ftruncate(fd_, committed_) != 0) throw Failure{transferFailure(errno)};
     if (::lseek(fd_, committed_, SEEK_SET) < 0) throw Failure{transferFailure(errno)};
   }
-  throw Failure{number};
+  throw Failure{number, Stage::none, error > 0 ? error : 0};
 }
 
 }  // namespace varnok

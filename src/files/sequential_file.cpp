@@ -1,6 +1,7 @@
 #include "files/sequential_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,29 @@
 
 namespace varnok {
 
+namespace {
+
+// A regular file is mapped as far as its size goes. One that reports no size
+// is read as a pipe is, to the end of what it yields: the system's
+// pseudo-files (/proc, /sys) say 0 and hold text all the same.
+std::unique_ptr<ByteSource> makeSource(int fd, bool regular, off_t size, ConsoleDevice* console) {
+  if (regular && size > 0) return std::make_unique<MappedSource>(fd, size, console);
+  return std::make_unique<DescriptorSource>(fd, console);
+}
+
+// A descriptor of our own for the standard stream `standardFd`, kept apart
+// from 0-2 (closed at exec, as every file this program opens), and what it is.
+int ownCopyOf(int standardFd, struct stat& info) {
+  const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    if (fd >= 0) ::close(fd);
+    throw Failure{failures::kDeviceUnavailable};
+  }
+  return fd;
+}
+
+}  // namespace
+
 SequentialFile::SequentialFile() = default;
 
 SequentialFile::~SequentialFile() {
@@ -27,7 +51,7 @@ void SequentialFile::release() {
   output_.stop();
   splitter_.reset();
   source_.reset();
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) closeDescriptor();
   fd_ = -1;
 }
 
@@ -49,11 +73,7 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
   fd_ = opened.fd;
   identity_ = opened.identity;
   identified_ = true;
-  if (opened.regular) {
-    source_ = std::make_unique<MappedSource>(opened.fd, opened.size, console);
-  } else {
-    source_ = std::make_unique<DescriptorSource>(opened.fd, console);
-  }
+  source_ = makeSource(opened.fd, opened.regular, opened.size, console);
   splitter_ = std::make_unique<RecordSplitter>(*source_);
   mode_ = Mode::reading;
 }
@@ -93,33 +113,19 @@ void SequentialFile::beginWriting() {
   emptyOutput(file);
 }
 
-namespace {
-
-// A descriptor of our own for the standard stream `standardFd`, kept apart
-// from 0-2 (closed at exec, as every file this program opens), and what it is.
-int ownCopyOf(int standardFd, struct stat& info) {
-  const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
-    if (fd >= 0) ::close(fd);
-    throw Failure{failures::kDeviceUnavailable};
-  }
-  return fd;
-}
-
-}  // namespace
-
 void SequentialFile::openStandardInput() {
   struct stat info;
   const int fd = ownCopyOf(STDIN_FILENO, info);
+  if (S_ISREG(info.st_mode)) {
+    lockForRun(fd, false);
+    streamLocked_ = true;
+  }
   fd_ = fd;
   identity_ = FileIdentity{info.st_dev, info.st_ino};
   identified_ = true;
   // Mapped only from its start: a shell may hand over a file partly read.
-  if (S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0) {
-    source_ = std::make_unique<MappedSource>(fd, info.st_size, nullptr);
-  } else {
-    source_ = std::make_unique<DescriptorSource>(fd, nullptr);
-  }
+  const bool fromStart = ::lseek(fd, 0, SEEK_CUR) == 0;
+  source_ = makeSource(fd, S_ISREG(info.st_mode) && fromStart, info.st_size, nullptr);
   splitter_ = std::make_unique<RecordSplitter>(*source_);
   mode_ = Mode::reading;
 }
@@ -131,6 +137,10 @@ void SequentialFile::openStandardOutput(const SequentialFile& other) {
   if (other.identified_ && other.isOpen() && other.identity_ == identity) {
     ::close(fd);
     throw Failure{failures::kOutputIsInput};
+  }
+  if (S_ISREG(info.st_mode)) {
+    lockForRun(fd, true);
+    streamLocked_ = true;
   }
   fd_ = fd;
   identity_ = identity;
@@ -144,6 +154,13 @@ void SequentialFile::openStandardOutput(const SequentialFile& other) {
                                                            : ::lseek(fd, 0, SEEK_CUR);
   output_.startFile(fd, regular_, start < 0 ? 0 : start);
   mode_ = Mode::writing;
+}
+
+int SequentialFile::closeDescriptor() {
+  // A standard stream's file stays open in whoever handed it over, and with
+  // it the lock: given up here, as a named file's goes with its close.
+  if (std::exchange(streamLocked_, false)) ::flock(fd_, LOCK_UN);
+  return ::close(fd_);
 }
 
 void SequentialFile::notOpenFor() {
@@ -173,7 +190,7 @@ void SequentialFile::close(bool syncToDisk) {
   splitter_.reset();
   source_.reset();
   if (fd_ >= 0) {
-    const int result = ::close(fd_);
+    const int result = closeDescriptor();
     if (result != 0 && errno != EINTR && mode_ == Mode::writing && !failure) {
       failure = Failure{transferFailure(errno)};
     }

@@ -73,13 +73,15 @@ class SequentialFile {
   [[noreturn]] static void notOpenFor();
   // Stops whatever uses the descriptor, then closes it.
   void release();
+  int closeDescriptor();
 
   Mode mode_ = Mode::closed;
   int fd_ = -1;
   bool identified_ = false;  // false for the console devices
   FileIdentity identity_;
   bool regular_ = false;
-  OpenedFile toEmpty_;  // the output file as opened, until beginWriting empties it
+  bool streamLocked_ = false;  // a lock on a standard stream's file, see closeDescriptor
+  OpenedFile toEmpty_;         // the output file as opened, until beginWriting empties it
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<RecordSplitter> splitter_;
   OutputBuffer output_;

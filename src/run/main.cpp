@@ -15,6 +15,7 @@
 #include "base/signals.hpp"
 #include "console/headless_front_end.hpp"
 #include "console/terminal/curses_front_end.hpp"
+#include "files/own_streams.hpp"
 #include "run/command_copy.hpp"
 #include "run/command_line.hpp"
 #include "run/run_flow.hpp"
@@ -39,9 +40,13 @@ int runInteractively() {
         if (terminal != stdout) std::fclose(terminal);
         return 1;
       }
+      varnok::keepOutputsOffOwnStreams({.standardOutput = true, .terminalFd = ::fileno(terminal)});
     }
   }
-  if (!frontEnd) frontEnd = std::make_unique<varnok::HeadlessFrontEnd>(STDIN_FILENO, STDOUT_FILENO);
+  if (!frontEnd) {
+    frontEnd = std::make_unique<varnok::HeadlessFrontEnd>(STDIN_FILENO, STDOUT_FILENO);
+    varnok::keepOutputsOffOwnStreams({.standardOutput = true, .terminalFd = -1});
+  }
   varnok::TextConsole console(*frontEnd);
   varnok::RunFlow flow(console);
   int status = flow.runProgram();
@@ -60,6 +65,7 @@ int runInteractively() {
 }  // namespace
 
 int runVarnok(int argc, char** argv) {
+  varnok::reserveStandardStreams();
   varnok::installSignalFlags();
   const varnok::CommandLine line =
       varnok::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -73,6 +79,8 @@ int runVarnok(int argc, char** argv) {
       std::fputs(varnok::kVersionText, stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case varnok::CommandLine::Mode::copy:
+      // Standard output holds the records only, when it holds anything.
+      varnok::keepOutputsOffOwnStreams({.standardOutput = false, .terminalFd = -1});
       return varnok::runCommandCopy(line);
     case varnok::CommandLine::Mode::wrong:
       break;

@@ -1,0 +1,32 @@
+// The program's own standard streams, and the terminal it draws on: no output
+// may be one of them. Records written into the keys' pipe would come back as
+// keys; into the file of its messages or of its final screen, they would be
+// written over. A terminal or other character device is a place to show
+// records, as for cat, except the terminal the screen is drawn on, where
+// record bytes would reach it raw.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace varnok {
+
+struct OwnStreams {
+  bool standardOutput = false;  // the program writes its own text there
+  int terminalFd = -1;          // the screen is drawn on it
+};
+
+// Notes what the streams are now; called once, before any file is opened.
+void keepOutputsOffOwnStreams(OwnStreams streams);
+
+// Whether an output opened as `output` is one of them.
+bool isOwnStream(const struct stat& output);
+
+// Standard streams that are closed at the start are opened on /dev/null, so
+// that no file this program opens takes their number (a message or the
+// summary would land in it). Called first of all.
+void reserveStandardStreams();
+// Whether the standard stream `fd` was closed when the program started: what
+// is written there is lost.
+bool closedAtStart(int fd);
+
+}  // namespace varnok
