@@ -14,6 +14,9 @@ namespace varnok {
 struct Failure {
   std::int16_t failureNumber;
   Stage stage = Stage::none;
+  // The errno behind it, where one says more than the number: a reader that
+  // went away (EPIPE), a lock held by another run (EWOULDBLOCK). 0 otherwise.
+  int systemError = 0;
 };
 
 // Called in a catch block: throws on what was caught, a failure without a
@@ -48,6 +51,7 @@ struct Interruption {
   Cause cause;
   int signalNumber = 0;
   bool duringEntry = false;  // a Ctrl+C that abandoned a typed entry
+  bool duringCopy = false;   // a Ctrl+C typed while the records were copied
 };
 
 }  // namespace varnok

@@ -1,13 +1,22 @@
 #include "run/command_copy.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/failure.hpp"
+#include "base/quoting.hpp"
 #include "base/signals.hpp"
+#include "base/write_all.hpp"
 #include "console/front_end.hpp"
 #include "console/text_console.hpp"
+#include "files/own_streams.hpp"
 #include "processing/processing.hpp"
 
 namespace varnok {
@@ -45,7 +54,67 @@ class CopyServices final : public RunServices {
 };
 
 std::string shownName(const std::string& name, const char* standard) {
-  return name == "-" ? standard : name;
+  return name == "-" ? standard : shownWord(name);
+}
+
+// The reader of the output went away: the filter's end, as for the system's
+// own filters, which SIGPIPE ends without a word.
+bool readerLeft(const Failure& failure) {
+  return failure.systemError == EPIPE;
+}
+
+// Which of the program's own streams an output refused with 55 is, if one.
+const char* ownStreamNamed(const std::string& name) {
+  struct stat output;
+  if (name == "-" || ::stat(name.c_str(), &output) != 0) return nullptr;
+  for (const auto& [fd, what] : {std::pair{STDIN_FILENO, "is standard input"},
+                                 std::pair{STDERR_FILENO, "is standard error"}}) {
+    struct stat stream;
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == output.st_dev &&
+        stream.st_ino == output.st_ino) {
+      return what;
+    }
+  }
+  return nullptr;
+}
+
+// What a failure number means for a copy from the command line, in the words
+// of the README's table (the dialogue's reports keep the failure texts).
+std::string meaning(const CommandLine& line, const Failure& failure) {
+  switch (failure.failureNumber) {
+    case failures::kRecordTooLong:
+      return "a record longer than 32767 bytes";
+    case failures::kOutOfMemory:
+      return "out of memory";
+    case failures::kEmptyName:
+      return "an empty name";
+    case failures::kFileNotFound:
+      return "file not found";
+    case failures::kOutputIsInput:
+      if (const char* stream = ownStreamNamed(line.outputName)) return stream;
+      return "is the input file";
+    case failures::kDeviceIoError:
+      return "device I/O error";
+    case failures::kDiskFull:
+      return "disk full, or the file size limit reached";
+    case failures::kInputPastEnd:
+      return "input past end of file";
+    case failures::kBadFileName:
+      return "bad file name";
+    case failures::kTooManyFiles:
+      return "too many files";
+    case failures::kDeviceUnavailable:
+      return "device unavailable";
+    case failures::kPermissionDenied:
+      if (failure.systemError == EWOULDBLOCK) return "locked by another program";
+      return "permission denied";
+    case failures::kNoAccess:
+      return "no access (a read-only file or a folder)";
+    case failures::kPathNotFound:
+      return "path not found";
+    default:
+      return std::string(failureText(failure.failureNumber));
+  }
 }
 
 // What failed: the input for its open and its reading, the output otherwise.
@@ -53,20 +122,32 @@ void reportFailure(const CommandLine& line, const Failure& failure) {
   const bool input = failure.stage == Stage::openInput || failure.stage == Stage::readRecord;
   const std::string name = input ? shownName(line.inputName, "standard input")
                                  : shownName(line.outputName, "standard output");
-  std::fprintf(stderr, "varnok: %s: %.*s (error %d)\n", name.c_str(),
-               static_cast<int>(failureText(failure.failureNumber).size()),
-               failureText(failure.failureNumber).data(), failure.failureNumber);
+  std::fprintf(stderr, "varnok: %s: %s (error %d)\n", name.c_str(), meaning(line, failure).c_str(),
+               failure.failureNumber);
 }
 
 // Closes both files when the copy ended early; a failure of that is reported
-// too, and a signal changes nothing more.
+// too (but for a reader that went away: that was said), and a signal changes
+// nothing more.
 void closeAfterAnEnd(const CommandLine& line, RunState& state) {
   try {
     closeAllFiles(state.inputFile, state.outputFile);
   } catch (const Failure& closing) {
-    reportFailure(line, Failure{closing.failureNumber, Stage::closeAll});
+    if (!readerLeft(closing)) reportFailure(line, Failure{closing.failureNumber, Stage::closeAll});
   } catch (const Interruption&) {
   }
+}
+
+// The three summary lines, as the screen shows them (without the blank a
+// number ends with). Gives false when they could not be written.
+bool writeSummary(const RunState& state) {
+  if (closedAtStart(STDERR_FILENO)) return false;
+  std::string text;
+  for (std::string row : summaryLines(state.recordsIn, state.recordsOut)) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    text += row + '\n';
+  }
+  return writeAllText(STDERR_FILENO, text) == 0;
 }
 
 }  // namespace
@@ -96,20 +177,16 @@ int runCommandCopy(const CommandLine& line) {
     runRecordLoop(state, console, services);
     services.closeAll();
   } catch (const Failure& failure) {
-    reportFailure(line, failure);
+    const bool quietly = readerLeft(failure);
+    if (!quietly) reportFailure(line, failure);
     closeAfterAnEnd(line, state);
-    return 1;
+    return quietly ? statusAfterSignal(SIGPIPE) : 1;
   } catch (const Interruption& interruption) {
     closeAfterAnEnd(line, state);
     return statusAfterSignal(interruption.signalNumber);
   }
-  if (line.summary) {
-    // As the screen shows them, without the blank a number ends with.
-    for (std::string text : summaryLines(state.recordsIn, state.recordsOut)) {
-      text.erase(text.find_last_not_of(' ') + 1);
-      std::fprintf(stderr, "%s\n", text.c_str());
-    }
-  }
+  // A summary asked for and lost is a report lost: no success.
+  if (line.summary && !writeSummary(state)) return 1;
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "run/command_line.hpp"
 
+#include "base/quoting.hpp"
 #include "dialogue/conversions.hpp"
 
 namespace varnok {
@@ -69,15 +70,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
     } else if (options && word == "--summary") {
       line.summary = true;
     } else if (options && word.size() > 1 && word[0] == '-') {
-      return wrong("unknown option '" + word + "'");
+      return wrong("unknown option " + quotedWord(word));
     } else {
       operands.push_back(word);
     }
   }
-  if (operands.size() != 4) {
-    return wrong(operands.size() < 4 ? "missing operands: INPUT OUTPUT BEGIN END"
-                                     : "too many operands: INPUT OUTPUT BEGIN END");
+  if (operands.size() < 4) {
+    static constexpr std::string_view kOperands[] = {"INPUT", "OUTPUT", "BEGIN", "END"};
+    std::string missing = operands.size() == 3 ? "missing operand:" : "missing operands:";
+    for (std::size_t i = operands.size(); i < 4; ++i) missing.append(" ").append(kOperands[i]);
+    return wrong(missing);
   }
+  if (operands.size() > 4) return wrong("too many operands: INPUT OUTPUT BEGIN END");
   line.inputName = operands[0];
   line.outputName = operands[1];
   if (line.inputName.empty() || line.outputName.empty()) return wrong("an empty file name");
@@ -85,10 +89,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
     return wrong("the input and the output must be different names");
   }
   if (!column(operands[2], line.columns.beginColumn) || !isColumn(line.columns.beginColumn)) {
-    return wrong("BEGIN must be 1 - 255, not '" + operands[2] + "'");
+    return wrong("BEGIN must be 1 - 255, not " + quotedWord(operands[2]));
   }
   if (!column(operands[3], line.columns.endColumn) || !isColumnRange(line.columns)) {
-    return wrong("END must be 1 - 255 and not below BEGIN, not '" + operands[3] + "'");
+    return wrong("END must be 1 - 255 and not below BEGIN, not " + quotedWord(operands[3]));
   }
   line.mode = CommandLine::Mode::copy;
   return line;

@@ -3,7 +3,8 @@
 //   way out                                     how                     status
 //   the summary shown, Q or q at a question     endProgram -> leave     0
 //   R or r at a question                        restartRun              (a new run)
-//   Ctrl+C typed during an answer or ahead      endInterrupted          0
+//   Ctrl+C typed during an answer               endInterrupted          0
+//   Ctrl+C typed during the copy (" *Break*")   endInterrupted          130
 //   key input at its end (headless)             endInterrupted          1
 //   a termination signal N                      endInterrupted          128 + N
 //   a failure the error trap reports            runErrorTrap -> leave   1
@@ -20,6 +21,7 @@
 // or RestartRequest (to runProgram, which starts afresh).
 #include "run/run_flow.hpp"
 
+#include <csignal>
 #include <new>
 
 #include "base/signals.hpp"
@@ -88,7 +90,7 @@ void RunFlow::runPhases() {
       }
       runDialogue(*state_, console_, *this, resume);
       atStage(Stage::goAheadQuestion, [&] { showRuler(*state_, console_, profile_); });
-      runRecordLoop(*state_, console_, *this);
+      copyRecords();
       closeAll();
       showSummary(*state_, console_, *this);
       leave(0, Stage::programEnd);
@@ -99,6 +101,15 @@ void RunFlow::runPhases() {
     } catch (const Interruption& interruption) {
       endInterrupted(interruption);
     }
+  }
+}
+
+void RunFlow::copyRecords() {
+  try {
+    runRecordLoop(*state_, console_, *this);
+  } catch (Interruption& interruption) {
+    if (interruption.cause == Interruption::Cause::breakKey) interruption.duringCopy = true;
+    throw;
   }
 }
 
@@ -149,6 +160,17 @@ int RunFlow::closeForEnd(int status, Stage closingStage, bool waitOnFatal) {
   return status;
 }
 
+// Where the summary would stand; the counters above say how far it got.
+void RunFlow::showBreak() {
+  try {
+    clearBlock(layout::kWorkAreaTopRow, 1, layout::kWorkAreaBottomRow, layout::kColumns);
+    console_.placeCursor(layout::kSummaryRow, 1);
+    console_.writeText(" *Break*", true);
+  } catch (const Failure&) {
+    // The screen cannot take it: the status says it all the same.
+  }
+}
+
 void RunFlow::waitForAnyKey() {
   console_.writeLineEnd();
   console_.writeText("Hit any key to return to system");
@@ -164,10 +186,14 @@ void RunFlow::waitForAnyKey() {
 
 void RunFlow::endInterrupted(const Interruption& interruption) {
   int status = statusAfterSignal(interruption.signalNumber);
-  if (interruption.cause == Interruption::Cause::breakKey) status = 0;
+  // A copy cut short is no success: the status a Ctrl+C gives a filter.
+  if (interruption.cause == Interruption::Cause::breakKey) {
+    status = interruption.duringCopy ? statusAfterSignal(SIGINT) : 0;
+  }
   if (interruption.cause == Interruption::Cause::inputEnded) status = 1;
   const bool bySignal = interruption.cause == Interruption::Cause::signal;
   const int closed = closeForEnd(status, Stage::programEnd, !bySignal);
+  if (interruption.duringCopy && closed == status) showBreak();
   if (closed == status && interruption.cause == Interruption::Cause::breakKey &&
       interruption.duringEntry && console_.frontEnd().isConsole()) {
     waitForAnyKey();

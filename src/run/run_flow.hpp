@@ -56,6 +56,8 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   void startProgram();
   void titleBlock();
   void runPhases();
+  void copyRecords();
+  void showBreak();
   Stage deliver(const Failure& failure);
   Stage runErrorTrap();
   [[noreturn]] void leave(int status, Stage closingStage);

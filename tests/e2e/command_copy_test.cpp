@@ -103,13 +103,13 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
     const char* words;
     const char* line;
   } cases[] = {
-      {"missing.txt out.txt 1 2", "varnok: missing.txt: File not found (error 53)\n"},
-      {"in.txt link.txt 1 2", "varnok: link.txt: File already open (error 55)\n"},
-      {"in.txt IN.TXT 1 2", "varnok: IN.TXT: File already open (error 55)\n"},
-      {"in.txt - 1 2 >> in.txt", "varnok: standard output: File already open (error 55)\n"},
-      {"in.txt /dev/full 1 2", "varnok: /dev/full: Disk full (error 61)\n"},
-      {"in.txt KYBD: 1 2", "varnok: KYBD:: Path/File access error (error 75)\n"},
-      {"'a*b' out.txt 1 2", "varnok: a*b: Bad file name (error 64)\n"},
+      {"missing.txt out.txt 1 2", "varnok: missing.txt: file not found (error 53)\n"},
+      {"in.txt link.txt 1 2", "varnok: link.txt: is the input file (error 55)\n"},
+      {"in.txt IN.TXT 1 2", "varnok: IN.TXT: is the input file (error 55)\n"},
+      {"in.txt - 1 2 >> in.txt", "varnok: standard output: is the input file (error 55)\n"},
+      {"in.txt /dev/full 1 2", "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"},
+      {"in.txt KYBD: 1 2", "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
+      {"'a*b' out.txt 1 2", "varnok: 'a*b': bad file name (error 64)\n"},
   };
   for (const auto& c : cases) {
     const Shell shell = run(c.words);

@@ -200,14 +200,16 @@ TEST_F(VarnokTerminalTest, ATerminalThatGoesAwayEndsTheProgram) {
 TEST_F(VarnokTerminalTest, CtrlCEndsAWaitForTheOtherEndOfAFifo) {
   ASSERT_EQ(::mkfifo((dir_ / "in.fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((dir_ / "out.fifo").c_str(), 0600), 0);
-  for (const char* answers : {"in.txt\rout.fifo\r",                // no reader
-                              "in.fifo\rout.txt\r1\r2\rn\r\r"}) {  // no writer
+  // Waiting for a reader of the output is part of the dialogue (an answer's
+  // Ctrl+C: 0); waiting for a writer of the input, part of the copy (130).
+  for (const auto& [answers, status] :
+       {std::pair{"in.txt\rout.fifo\r", 0}, std::pair{"in.fifo\rout.txt\r1\r2\rn\r\r", 130}}) {
     PtyTerminal terminal(binary(), "xterm-256color", dir_);
     ASSERT_TRUE(terminal.settle());
     terminal.send(answers);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     terminal.send("\x03");
-    EXPECT_EQ(terminal.waitForExit(std::chrono::seconds(10)), 0) << answers;
+    EXPECT_EQ(terminal.waitForExit(std::chrono::seconds(10)), status) << answers;
   }
 }
 

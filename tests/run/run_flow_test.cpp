@@ -1,6 +1,7 @@
 // The whole flow in process: keys in, the screen model and the files out.
 #include "run/run_flow.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -315,16 +316,23 @@ TEST_F(RunFlowTest, CountersCoverTheTailOfLongNames) {
                         std::string(16, 'o'));
 }
 
-TEST_F(RunFlowTest, CtrlCTypedAheadDuringTheLoopEndsWithTheOutputClosed) {
+TEST_F(RunFlowTest, CtrlCTypedAheadDuringTheLoopIsABreakWithTheOutputClosed) {
   // Large enough for several batches, so that the loop polls more than once.
   std::ofstream("many.txt", std::ios::binary) << records(50000, 30);
-  EXPECT_EQ(run("many.txt\rout.txt\r1\r10\rn\r\r", false, 2), 0);
+  EXPECT_EQ(run("many.txt\rout.txt\r1\r10\rn\r\r", false, 2), 130);
   const std::string written = slurp("out.txt");
   const std::string record = std::string(20, 'r') + "\r\n";
   ASSERT_FALSE(written.empty());
   EXPECT_LT(written.size(), 50000 * record.size());
   EXPECT_EQ(written.size() % record.size(), 0u) << "whole records only";
-  EXPECT_EQ(row(18), "");  // no summary
+  // No summary but the break where it would stand, and the counters at what
+  // went through.
+  EXPECT_EQ(row(18), " *Break*");
+  EXPECT_EQ(row(19), "");
+  std::string count = std::to_string(written.size() / record.size());
+  for (int at = static_cast<int>(count.size()) - 3; at > 0; at -= 3) count.insert(at, ",");
+  EXPECT_THAT(row(5), ::testing::EndsWith(" " + count));
+  EXPECT_THAT(row(6), ::testing::EndsWith(" " + count));
 }
 
 }  // namespace

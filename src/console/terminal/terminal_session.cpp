@@ -13,6 +13,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/quoting.hpp"
+
 namespace varnok::terminal {
 
 namespace {
@@ -81,12 +83,12 @@ std::string TerminalSession::start(std::FILE* output) {
   ::use_extended_names(TRUE);  // for the cursor shape (Ss, Se)
   int found = 0;
   if (::setupterm(term, ::fileno(output), &found) != OK) {
-    return "the terminal type '" + std::string(term) + "' is not known here" + advice;
+    return "the terminal type " + quotedWord(term) + " is not known here" + advice;
   }
   const bool addressable = terminfoString("cup") != nullptr;
   ::del_curterm(cur_term);
   if (!addressable) {
-    return "the terminal type '" + std::string(term) + "' cannot place the cursor" + advice;
+    return "the terminal type " + quotedWord(term) + " cannot place the cursor" + advice;
   }
 
   // The locale says what the terminal shows: the glyphs go out as UTF-8 only
@@ -96,7 +98,7 @@ std::string TerminalSession::start(std::FILE* output) {
 
   haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
   SCREEN* screen = ::newterm(nullptr, output, stdin);
-  if (screen == nullptr) return "the terminal '" + std::string(term) + "' cannot be started";
+  if (screen == nullptr) return "the terminal " + quotedWord(term) + " cannot be started";
   screen_ = screen;
   output_ = output;
   terminalFd = ::fileno(output);
