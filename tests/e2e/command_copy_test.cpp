@@ -107,7 +107,8 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
       {"in.txt link.txt 1 2", "varnok: link.txt: is the input file (error 55)\n"},
       {"in.txt IN.TXT 1 2", "varnok: IN.TXT: is the input file (error 55)\n"},
       {"in.txt - 1 2 >> in.txt", "varnok: standard output: is the input file (error 55)\n"},
-      {"in.txt /dev/full 1 2", "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"},
+      {"in.txt /dev/full 1 2",
+       "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"},
       {"in.txt KYBD: 1 2", "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
       {"'a*b' out.txt 1 2", "varnok: 'a*b': bad file name (error 64)\n"},
   };
