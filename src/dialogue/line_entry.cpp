@@ -1,5 +1,7 @@
 #include "dialogue/line_entry.hpp"
 
+#include <algorithm>
+
 #include "base/control_bytes.hpp"
 #include "base/failure.hpp"
 #include "dialogue/conversions.hpp"

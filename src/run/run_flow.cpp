@@ -20,6 +20,7 @@
 // or RestartRequest (to runProgram, which starts afresh).
 #include "run/run_flow.hpp"
 
+#include <algorithm>
 #include <new>
 
 #include "dialogue/dialogue.hpp"
