@@ -1,4 +1,4 @@
-# Two commands do everything on a fresh Debian 12 machine:
+# Two commands do everything on a fresh Debian 12 or 13 machine:
 #   make run   installs what the build needs, builds build/varnok and starts it
 #   make test  installs what the build needs and runs every test in sanitizer builds
 #   make check the unit and flow tests only, in a minute or so
@@ -6,15 +6,17 @@ BUILD := build
 TEST_BUILD := build-test
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-term libgtest-dev libgmock-dev \
-	googletest libbenchmark-dev libvterm-dev tmux clang libclang-rt-14-dev
+	googletest libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev e2fsprogs
 
 PREFIX ?= /usr/local
 PACKAGE_BUILD := build-package
 
 .PHONY: run test check test-build build deps clean install package
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs those of the Debian packages $(1) that are missing, with sudo when
+# not root.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -29,6 +31,10 @@ deps:
 	  $$sudo apt-get update -qq && \
 	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF >/dev/null
@@ -60,11 +66,7 @@ install: build
 
 # A Debian package, varnok_<version>_<arch>.deb, in the top folder.
 package: deps
-	@command -v dpkg-shlibdeps >/dev/null || { \
-	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; \
-	  elif command -v sudo >/dev/null; then sudo="sudo"; \
-	  else echo "dpkg-dev is missing and there is no sudo. As root, run:  apt-get install dpkg-dev"; exit 1; fi; \
-	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq dpkg-dev; }
+	$(call install_missing,dpkg-dev file)
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null

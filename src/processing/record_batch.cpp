@@ -1,5 +1,6 @@
 #include "processing/record_batch.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 

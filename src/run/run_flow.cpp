@@ -21,6 +21,7 @@
 // or RestartRequest (to runProgram, which starts afresh).
 #include "run/run_flow.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <new>
 

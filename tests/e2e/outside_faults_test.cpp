@@ -94,10 +94,19 @@ TEST_F(OutsideFaultsTest, NoThreadMeansNoHelpersNotAnAbort) {
   makeInput(20000);
   fs::permissions(dir_, fs::perms::all);
   fs::permissions(dir_ / "in.txt", fs::perms::owner_read | fs::perms::others_read);
+  // That user may not reach the build (under /root, say): it runs a copy.
+  const varnok::testing::TemporaryFolder reachable{"binary"};
+  fs::permissions(reachable.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+  const std::string built = varnok::testing::varnokBinary();
+  fs::copy_file(built, reachable / "varnok");
+  ::setenv("VARNOK_BINARY", (reachable / "varnok").c_str(), 1);
   const HeadlessRun run =
       runHeadless(dir_, "in.txt\rout.txt\r10\r20\rn\r\r",
                   {"ASAN_OPTIONS=detect_leaks=0 setpriv --reuid=65534 --regid=65534 --clear-groups "
                    "prlimit --nproc=1"});
+  ::setenv("VARNOK_BINARY", built.c_str(), 1);
   EXPECT_EQ(run.status, 0) << run.screen << run.errors;
   EXPECT_TRUE(slurp(dir_ / "out.txt") == expected_) << "the output differs";
 }
