@@ -1,0 +1,186 @@
+// A run among its neighbours, at the level of its files: files without a size,
+// other runs holding the same files, an output written into by something else
+// before the copy starts, the program's own streams as outputs.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "base/failure.hpp"
+#include "files/own_streams.hpp"
+#include "files/sequential_file.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/text_files.hpp"
+
+namespace varnok {
+namespace {
+
+using varnok::testing::slurp;
+
+void spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Failure failureOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    return failure;
+  }
+  return Failure{0};
+}
+
+std::string allRecords(SequentialFile& input) {
+  std::string seen;
+  while (!input.atEnd()) seen += std::string(input.readRecord()) + "|";
+  return seen;
+}
+
+class FileSharingTest : public ::testing::Test {
+ protected:
+  varnok::testing::WorkingFolder folder_{"sharing"};
+};
+
+TEST_F(FileSharingTest, AFileThatReportsNoSizeIsReadToItsEnd) {
+  for (const char* name : {"/proc/version", "/proc/filesystems", "/proc/sys/kernel/hostname"}) {
+    struct stat info;
+    ASSERT_EQ(::stat(name, &info), 0);
+    ASSERT_EQ(info.st_size, 0) << name << " is a file the system says nothing of";
+    std::ifstream stream(name, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(stream)), {});
+    ASSERT_FALSE(expected.empty());
+    SequentialFile input;
+    input.openForReading(name, nullptr);
+    // No CR in these: the whole text is one record.
+    EXPECT_EQ(allRecords(input), expected + "|") << name;
+  }
+  // The same as standard input (varnok - out 1 5 < /proc/version).
+  {
+    std::ifstream stream("/proc/version", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(stream)), {});
+    const int saved = ::dup(STDIN_FILENO);
+    const int pseudo = ::open("/proc/version", O_RDONLY);
+    ::dup2(pseudo, STDIN_FILENO);
+    SequentialFile input;
+    input.openStandardInput();
+    const std::string seen = allRecords(input);
+    input.close();
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    ::close(pseudo);
+    EXPECT_EQ(seen, expected + "|");
+  }
+  // And so does an empty regular file: no records, no failure.
+  spit("empty.txt", "");
+  SequentialFile input;
+  input.openForReading("empty.txt", nullptr);
+  EXPECT_EQ(allRecords(input), "");
+}
+
+TEST_F(FileSharingTest, TheOutputIsEmptiedAsItIsWhenTheCopyStarts) {
+  spit("in.txt", "a\r\n");
+  SequentialFile input, output;
+  input.openForReading("in.txt", nullptr);
+  output.openForWriting("out.txt", input, nullptr);  // new, so empty at the open
+  // Something else writes into it before the go-ahead.
+  spit("out.txt", "earlier run's records\r\nmore\r\n");
+  output.beginWriting();
+  output.writeRecord("a");
+  closeAllFiles(input, output);
+  EXPECT_EQ(slurp("out.txt"), "a\r\n");
+}
+
+TEST_F(FileSharingTest, AFileLockedByAnotherRunIsRefusedWith70AndUntouched) {
+  spit("in.txt", "a\r\n");
+  spit("taken.txt", "theirs\r\n");
+  SequentialFile input;
+  input.openForReading("in.txt", nullptr);
+
+  // Another run writes taken.txt: neither written nor read by this one.
+  const int other = ::open("taken.txt", O_RDWR);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  SequentialFile output, reader;
+  const Failure writing = failureOf([&] { output.openForWriting("taken.txt", input, nullptr); });
+  EXPECT_EQ(writing.failureNumber, 70);
+  EXPECT_EQ(writing.systemError, EWOULDBLOCK);
+  EXPECT_FALSE(output.isOpen());
+  EXPECT_EQ(failureOf([&] { reader.openForReading("taken.txt", nullptr); }).failureNumber, 70);
+  EXPECT_EQ(slurp("taken.txt"), "theirs\r\n");
+  ::close(other);
+
+  // Another run reads in.txt: it may be read by this one too, not written.
+  const int sharing = ::open("in.txt", O_RDONLY);
+  ASSERT_EQ(::flock(sharing, LOCK_SH | LOCK_NB), 0);
+  SequentialFile second;
+  EXPECT_EQ(failureOf([&] { second.openForReading("in.txt", nullptr); }).failureNumber, 0);
+  SequentialFile none, writer;
+  EXPECT_EQ(failureOf([&] { writer.openForWriting("in.txt", none, nullptr); }).failureNumber, 70);
+  ::close(sharing);
+}
+
+TEST_F(FileSharingTest, ARunHoldsItsLocksFromTheOpenToTheClose) {
+  spit("in.txt", "a\r\n");
+  SequentialFile input, output;
+  input.openForReading("in.txt", nullptr);
+  output.openForWriting("out.txt", input, nullptr);
+  const auto lockable = [](const char* name, int how) {
+    const int fd = ::open(name, O_RDONLY);
+    const bool taken = ::flock(fd, how | LOCK_NB) == 0;
+    ::close(fd);
+    return taken;
+  };
+  EXPECT_FALSE(lockable("out.txt", LOCK_SH));
+  EXPECT_TRUE(lockable("in.txt", LOCK_SH));
+  EXPECT_FALSE(lockable("in.txt", LOCK_EX));
+  closeAllFiles(input, output);
+  EXPECT_TRUE(lockable("out.txt", LOCK_EX));
+  EXPECT_TRUE(lockable("in.txt", LOCK_EX));
+}
+
+TEST_F(FileSharingTest, NoOutputOnTheProgramsOwnStreams) {
+  spit("in.txt", "a\r\n");
+  spit("errors.log", "");
+  spit("screen.log", "");
+  // The streams as a run started with 2> errors.log and > screen.log finds them.
+  const int savedOut = ::dup(STDOUT_FILENO);
+  const int savedErr = ::dup(STDERR_FILENO);
+  const int screenLog = ::open("screen.log", O_WRONLY);
+  const int errorLog = ::open("errors.log", O_WRONLY);
+  ::dup2(screenLog, STDOUT_FILENO);
+  ::dup2(errorLog, STDERR_FILENO);
+  struct Case {
+    bool standardOutput;
+    const char* name;
+    int failureNumber;
+  };
+  std::string results;
+  for (const Case& c :
+       {Case{true, "screen.log", 55}, Case{false, "screen.log", 0}, Case{true, "errors.log", 55},
+        Case{false, "errors.log", 55}, Case{true, "/dev/stderr", 55}, Case{true, "/dev/null", 0},
+        Case{true, "other.txt", 0}}) {
+    keepOutputsOffOwnStreams({.standardOutput = c.standardOutput, .terminalFd = -1});
+    SequentialFile input, output;
+    input.openForReading("in.txt", nullptr);
+    const int got = failureOf([&] { output.openForWriting(c.name, input, nullptr); }).failureNumber;
+    if (got != c.failureNumber) {
+      results += std::string(c.name) + (c.standardOutput ? " (screen on stdout)" : "") + ": " +
+                 std::to_string(got) + "\n";
+    }
+  }
+  keepOutputsOffOwnStreams({});
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  for (int fd : {savedOut, savedErr, screenLog, errorLog}) ::close(fd);
+  EXPECT_EQ(results, "");
+  EXPECT_EQ(slurp("screen.log"), "");
+  EXPECT_EQ(slurp("errors.log"), "");
+}
+
+}  // namespace
+}  // namespace varnok
