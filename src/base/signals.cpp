@@ -16,6 +16,25 @@ void remember(int signalNumber) {
   int none = 0;
   received.compare_exchange_strong(none, signalNumber);
 }
+
+std::atomic<bool> stopRequested{false};
+std::atomic<bool> continued{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void noteStop(int) {
+  stopRequested.store(true, std::memory_order_relaxed);
+}
+void noteContinue(int) {
+  continued.store(true, std::memory_order_relaxed);
+}
+
+void setAction(int signalNumber, void (*handler)(int), struct sigaction* before = nullptr) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(signalNumber, &action, before);
+}
 }  // namespace
 
 void installSignalFlags() {
@@ -36,6 +55,39 @@ void installSignalFlags() {
 
 int pendingSignal() {
   return received.load(std::memory_order_relaxed);
+}
+
+bool catchStopAndContinue() {
+  struct sigaction before {};
+  sigaction(SIGTSTP, nullptr, &before);
+  if (before.sa_handler == SIG_IGN) return false;
+  setAction(SIGTSTP, noteStop);
+  setAction(SIGCONT, noteContinue);
+  return true;
+}
+
+void releaseStopAndContinue() {
+  struct sigaction now {};
+  sigaction(SIGTSTP, nullptr, &now);
+  if (now.sa_handler == noteStop) setAction(SIGTSTP, SIG_DFL);
+  sigaction(SIGCONT, nullptr, &now);
+  if (now.sa_handler == noteContinue) setAction(SIGCONT, SIG_DFL);
+}
+
+bool takeStopRequest() {
+  return stopRequested.exchange(false, std::memory_order_relaxed);
+}
+
+bool takeContinued() {
+  return continued.exchange(false, std::memory_order_relaxed);
+}
+
+void stopAsTerminalStopDoes() {
+  struct sigaction ours {};
+  setAction(SIGTSTP, SIG_DFL, &ours);
+  // Delivered to this thread before raise returns, so the process stops here.
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
 }
 
 }  // namespace varnok

@@ -15,6 +15,23 @@ void installSignalFlags();
 // The first termination signal received, or 0. Any thread may ask.
 int pendingSignal();
 
+// Job control while the full-screen dialogue holds the terminal: SIGTSTP from
+// outside and SIGCONT only set flags (without SA_RESTART, like the others),
+// and the front end restores or sets up the terminal when it notices them, at
+// its next key wait, poll or wait slice, never halfway through a drawing.
+// Gives false, and changes nothing, when SIGTSTP was ignored on entry: the
+// program was started with job control off, and Ctrl+Z is then a key.
+bool catchStopAndContinue();
+// Both back to their default actions.
+void releaseStopAndContinue();
+// Whether a SIGTSTP came, or a SIGCONT, since the last call; each clears its flag.
+bool takeStopRequest();
+bool takeContinued();
+// Stops the process as SIGTSTP's default action does, and returns once it is
+// continued. A process group that no shell watches (orphaned) is not stopped
+// by it, as the kernel rules: nobody could continue it.
+void stopAsTerminalStopDoes();
+
 // The longest any wait (for a FIFO's other end, a stalled reader or writer)
 // lasts before it looks at the signal flags and the keyboard again.
 inline constexpr int kWaitSliceMilliseconds = 100;

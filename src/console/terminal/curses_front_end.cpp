@@ -4,7 +4,15 @@
 // The picture is refreshed before every key wait, at the end, and otherwise at
 // most about 30 times a second. Keys that arrive while none is awaited (the
 // record loop polls) are queued for the next wait; a Ctrl+C among them ends
-// the loop at once.
+// the loop at once. While the terminal is too small for the picture, keys
+// are held until it fits again: nothing is done that the user cannot see,
+// except Ctrl+C, which is still heard.
+//
+// Job control: the suspend character (Ctrl+Z), read like a key, or a SIGTSTP
+// from outside gives the terminal back and stops the program; once it is
+// continued (after any stop, whoever sent it) the terminal is set up again
+// and the whole picture drawn. Both are noticed where keys are read: at every
+// key wait, poll and wait slice.
 #include "console/terminal/curses_front_end.hpp"
 
 #include <curses.h>
@@ -38,7 +46,7 @@ class CursesFrontEnd final : public FrontEnd {
   std::string start(std::FILE* output) {
     std::string whyNot = session_.start(output);
     if (!whyNot.empty()) return whyNot;
-    decoder_.emplace();
+    decoder_.emplace(session_.suspendByte());
     painter_.emplace(terminal::Palette(session_.colours(), session_.manyColours()),
                      session_.utf8());
     return "";
@@ -62,8 +70,43 @@ class CursesFrontEnd final : public FrontEnd {
       case KeyDecoder::Input::resized:
         painter_->redrawAll();
         return false;
+      case KeyDecoder::Input::suspend:
+        suspend();
+        return true;  // what was typed after it may be waiting
       case KeyDecoder::Input::none:
         break;
+    }
+    return false;
+  }
+
+  void heedJobControl() {
+    if (takeStopRequest()) suspend();
+    if (takeContinued()) {
+      // Stopped without a word (SIGSTOP, or SIGTTOU and the like): the shell
+      // may have changed the modes and written over the picture meanwhile.
+      session_.suspend();
+      resume();
+    }
+  }
+  void suspend() {
+    session_.suspend();
+    stopAsTerminalStopDoes();
+    (void)takeContinued();  // the continue that woke this one up
+    resume();
+  }
+  void resume() {
+    session_.resume();
+    painter_->redrawAfterStop();
+  }
+
+  // A Ctrl+C among the keys held while the terminal is too small: the keys
+  // typed before it are dropped, and it is the next key.
+  bool breakHeld() {
+    for (auto key = typedAhead_.begin(); key != typedAhead_.end(); ++key) {
+      if (*key == Key::character(bytes::kBreak)) {
+        typedAhead_.erase(typedAhead_.begin(), key);
+        return true;
+      }
     }
     return false;
   }
@@ -76,12 +119,13 @@ class CursesFrontEnd final : public FrontEnd {
 };
 
 Key CursesFrontEnd::waitForKey(const Screen& screen) {
-  while (typedAhead_.empty()) {
+  for (;;) {
     throwIfSignalled();
+    heedJobControl();
+    if (!typedAhead_.empty() && (painter_->fits() || breakHeld())) break;
     painter_->present(screen, true);
     readInput(true);
   }
-  throwIfSignalled();
   ::curs_set(0);
   const Key key = typedAhead_.front();
   typedAhead_.pop_front();
@@ -90,6 +134,7 @@ Key CursesFrontEnd::waitForKey(const Screen& screen) {
 
 void CursesFrontEnd::poll(const Screen& screen) {
   throwIfSignalled();
+  heedJobControl();
   while (readInput(false)) {
   }
   for (const Key& key : typedAhead_) {

@@ -38,10 +38,13 @@ void Painter::drawCells(const Screen& screen) {
   }
 }
 
+bool Painter::fits() const {
+  return LINES >= kRows && COLS >= kColumns;
+}
+
 void Painter::present(const Screen& screen, bool forWait) {
   lastFrame_ = std::chrono::steady_clock::now();
-  const bool small = LINES < kRows || COLS < kColumns;
-  if (small) {
+  if (!fits()) {
     if (!tooSmall_ || needFullDraw_) {
       werase(stdscr);
       mvwaddstr(stdscr, 0, 0, "VARNOK needs a terminal of at least 80 x 25.");

@@ -28,6 +28,15 @@ class Painter {
   }
   // The next frame draws every cell.
   void redrawAll() { needFullDraw_ = true; }
+  // After a stop, when the terminal was given back to the shell: every cell
+  // and the cursor shape are sent again.
+  void redrawAfterStop() {
+    needFullDraw_ = true;
+    shape_ = 0;
+  }
+  // Whether the terminal is large enough for the picture (otherwise a notice
+  // shows in its place).
+  bool fits() const;
 
  private:
   static constexpr int kFrameMillis = 33;

@@ -29,7 +29,7 @@ void KeyDecoder::mapKey(const char* capability, const char* xtermSequence, Key k
   }
 }
 
-KeyDecoder::KeyDecoder() {
+KeyDecoder::KeyDecoder(int suspendByte) : suspendByte_(suspendByte) {
   const std::pair<int, Key> plain[] = {
       {KEY_LEFT, Key::named(KeyName::left)},
       {KEY_RIGHT, Key::named(KeyName::right)},
@@ -158,6 +158,7 @@ KeyDecoder::Input KeyDecoder::read(bool block, std::deque<Key>& keys) {
     return Input::keys;
   }
   // A character: its bytes, each one key (names are byte strings, typed as UTF-8).
+  if (suspendByte_ >= 0 && input == static_cast<wint_t>(suspendByte_)) return Input::suspend;
   if (input == bytes::kDelete) {
     keys.push_back(Key::character(bytes::kBackspace));  // the Backspace key
     return Input::keys;

@@ -12,13 +12,15 @@ namespace varnok::terminal {
 
 class KeyDecoder {
  public:
-  // Builds the table; the terminal session must be running.
-  KeyDecoder();
+  // Builds the table; the terminal session must be running. `suspendByte`
+  // is the character that asks to suspend the program, or -1 for none.
+  explicit KeyDecoder(int suspendByte);
 
   enum class Input {
     none,     // nothing before the wait ended (or a signal, which is raised)
     resized,  // the terminal changed size
     keys,     // one or more keys were added
+    suspend,  // the suspend character: no key
   };
   // Reads what the terminal has sent, waiting for it when `block`, and adds its
   // keys to `keys`. Raises Interruption for a termination signal, and for a
@@ -29,6 +31,7 @@ class KeyDecoder {
   void mapKey(const char* capability, const char* xtermSequence, Key key);
   Key afterEscape();
 
+  int suspendByte_;
   std::unordered_map<int, Key> table_;
   // Codes for the sequences defined here: from 4096 up, as the codes just
   // above KEY_MAX are ncurses' own extended keys.

@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "base/quoting.hpp"
+#include "base/signals.hpp"
 
 namespace varnok::terminal {
 
@@ -97,8 +98,19 @@ std::string TerminalSession::start(std::FILE* output) {
   utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
 
   haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
+  // Before newterm, which would otherwise put its own SIGTSTP handler in:
+  // that one restores the terminal from inside the handler, wherever the
+  // drawing stands.
+  const bool jobControl = catchStopAndContinue();
+  suspendByte_ = -1;
+  if (jobControl && haveSavedModes && savedModes.c_cc[VSUSP] != _POSIX_VDISABLE) {
+    suspendByte_ = savedModes.c_cc[VSUSP];
+  }
   SCREEN* screen = ::newterm(nullptr, output, stdin);
-  if (screen == nullptr) return "the terminal " + quotedWord(term) + " cannot be started";
+  if (screen == nullptr) {
+    releaseStopAndContinue();
+    return "the terminal " + quotedWord(term) + " cannot be started";
+  }
   screen_ = screen;
   output_ = output;
   terminalFd = ::fileno(output);
@@ -135,17 +147,34 @@ std::string TerminalSession::start(std::FILE* output) {
   return "";
 }
 
-void TerminalSession::stop() {
-  if (!running_) return;
-  running_ = false;
+void TerminalSession::leave() {
   if (isXterm()) sendToTerminal(kMetaSendsEscapeOff);
   ::curs_set(1);
   if (const char* resetShape = terminfoString("Se")) sendToTerminal(resetShape);
   ::endwin();
   std::fflush(output_);
   if (haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+}
+
+void TerminalSession::stop() {
+  if (!running_) return;
+  running_ = false;
+  leave();
+  releaseStopAndContinue();
   ::delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
+}
+
+void TerminalSession::suspend() {
+  if (running_) leave();
+}
+
+void TerminalSession::resume() {
+  if (!running_) return;
+  if (isXterm()) sendToTerminal(kMetaSendsEscapeOn);
+  // ncurses sets the program's modes again (raw, keypad, the alternate
+  // screen) at the first refresh after endwin.
+  ::clearok(curscr, TRUE);
 }
 
 }  // namespace varnok::terminal

@@ -1,7 +1,9 @@
 // The terminal as ncursesw holds it: started once in raw mode, and restored on
 // every way out: stop() at the normal end, the destructor when an exception
 // unwinds, and a crash signal through a prebuilt restore string and the saved
-// terminal modes. Internal to the terminal front end, like every header here.
+// terminal modes. A job-control stop restores it too, for as long as the
+// program is stopped (suspend, resume). Internal to the terminal front end,
+// like every header here.
 #pragma once
 
 #include <cstdio>
@@ -27,17 +29,31 @@ class TerminalSession {
   void stop();
   bool running() const { return running_; }
 
+  // Leaves the terminal as it was found, for the shell, while the program
+  // stops; the curses screen is kept for resume().
+  void suspend();
+  // After a stop: the next refresh sets the program's modes again and sends
+  // the whole screen, as what the terminal shows meanwhile is unknown.
+  void resume();
+  // The byte that suspends the program (the terminal's suspend character as
+  // found at the start), or -1 when there is none: disabled in the terminal,
+  // or job control off.
+  int suspendByte() const { return suspendByte_; }
+
   bool utf8() const { return utf8_; }
   bool colours() const { return colours_; }
   bool manyColours() const { return manyColours_; }
 
  private:
+  void leave();
+
   void* screen_ = nullptr;  // the ncurses SCREEN
   std::FILE* output_ = nullptr;
   bool running_ = false;
   bool utf8_ = false;
   bool colours_ = false;
   bool manyColours_ = false;
+  int suspendByte_ = -1;
 };
 
 // A string capability of the running terminal's entry; nullptr when the entry
