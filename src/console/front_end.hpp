@@ -21,6 +21,10 @@ class FrontEnd {
   // Brings the picture up to date, shows the cursor as the screen asks, and
   // waits for one key. Raises Interruption for a signal or the end of key input.
   virtual Key waitForKey(const Screen& screen) = 0;
+  // The same for a key that is data (the keyboard read as a file): keys that
+  // otherwise act on the program itself, such as the terminal's suspend
+  // character, are keys here.
+  virtual Key waitForDataKey(const Screen& screen) { return waitForKey(screen); }
 
   // Called often while no key is awaited (the record loop): may refresh the
   // picture at a throttled rate and queue keys typed ahead. Raises Interruption

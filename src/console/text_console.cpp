@@ -6,9 +6,9 @@ void TextConsole::ringBells() {
   for (; bellsRung_ < screen_.bellCount(); ++bellsRung_) frontEnd_.bell();
 }
 
-std::uint8_t TextConsole::readKey() {
+std::uint8_t TextConsole::readKey(bool asData) {
   for (;;) {
-    const Key key = frontEnd_.waitForKey(screen_);
+    const Key key = asData ? frontEnd_.waitForDataKey(screen_) : frontEnd_.waitForKey(screen_);
     switch (key.name) {
       case KeyName::character:
         return key.byte;

@@ -40,8 +40,9 @@ class TextConsole {
   void bell() { frontEnd_.bell(); }
 
   // The character code of the next key, or 0 for a key without one; a few rare
-  // keys are passed over.
-  std::uint8_t readKey();
+  // keys are passed over. `asData`: the key is data (KYBD:), see
+  // FrontEnd::waitForDataKey.
+  std::uint8_t readKey(bool asData = false);
   Key readEditKey() { return frontEnd_.waitForKey(screen_); }
   void discardTypedAhead() { frontEnd_.discardTypedAhead(); }
 

@@ -40,7 +40,7 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   void clearWorkArea() override;
   ConsoleDevice* consoleDevice() override { return this; }
 
-  std::uint8_t readKeyByte() override { return console_.readKey(); }
+  std::uint8_t readKeyByte() override { return console_.readKey(true); }
   void showRecord(std::string_view record) override { console_.writeText(record, true); }
   void betweenChunks() override { console_.pollNow(); }
 

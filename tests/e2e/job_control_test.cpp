@@ -230,6 +230,17 @@ TEST_F(JobControlTest, CtrlZAtAnAnswerSuspendsAndFgGoesOnWhereItStood) {
   }
 }
 
+// The keyboard read as the input file: there Ctrl+Z is data, the byte that
+// ends it, as everywhere in a file; it does not suspend.
+TEST_F(JobControlTest, CtrlZEndsTheKeyboardsDataInsteadOfSuspending) {
+  ASSERT_NO_FATAL_FAILURE(startInShell("xterm-256color"));
+  ASSERT_NO_FATAL_FAILURE(type("KYBD:\rout.txt\r3\r5\rn\r\r"));
+  type("abcdefg\r12\r");
+  shell_->send("\x1a");
+  ASSERT_NO_FATAL_FAILURE(expectEnded());
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "abfg\r\n12\r\n");
+}
+
 // A stop from outside at a prompt, and fg. SIGTSTP is caught: the terminal is
 // given back before the stop, as for Ctrl+Z. SIGSTOP and SIGTTIN cannot be:
 // the shell writes over the picture and sets its own modes, and the

@@ -54,6 +54,17 @@ class CursesFrontEnd final : public FrontEnd {
 
   bool monochrome() const override { return !session_.colours(); }
   Key waitForKey(const Screen& screen) override;
+  Key waitForDataKey(const Screen& screen) override {
+    decoder_->suspendCharacterIsKey(true);
+    try {
+      const Key key = waitForKey(screen);
+      decoder_->suspendCharacterIsKey(false);
+      return key;
+    } catch (...) {
+      decoder_->suspendCharacterIsKey(false);
+      throw;
+    }
+  }
   void poll(const Screen& screen) override;
   void discardTypedAhead() override;
   void bell() override { ::beep(); }

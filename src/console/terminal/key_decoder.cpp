@@ -158,7 +158,9 @@ KeyDecoder::Input KeyDecoder::read(bool block, std::deque<Key>& keys) {
     return Input::keys;
   }
   // A character: its bytes, each one key (names are byte strings, typed as UTF-8).
-  if (suspendByte_ >= 0 && input == static_cast<wint_t>(suspendByte_)) return Input::suspend;
+  if (suspendByte_ >= 0 && !suspendIsKey_ && input == static_cast<wint_t>(suspendByte_)) {
+    return Input::suspend;
+  }
   if (input == bytes::kDelete) {
     keys.push_back(Key::character(bytes::kBackspace));  // the Backspace key
     return Input::keys;

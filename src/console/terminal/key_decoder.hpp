@@ -26,12 +26,16 @@ class KeyDecoder {
   // keys to `keys`. Raises Interruption for a termination signal, and for a
   // terminal that has gone away (inputEnded).
   Input read(bool block, std::deque<Key>& keys);
+  // While set, the suspend character is read as the key it is (data from the
+  // keyboard, where Ctrl+Z ends the data).
+  void suspendCharacterIsKey(bool isKey) { suspendIsKey_ = isKey; }
 
  private:
   void mapKey(const char* capability, const char* xtermSequence, Key key);
   Key afterEscape();
 
   int suspendByte_;
+  bool suspendIsKey_ = false;
   std::unordered_map<int, Key> table_;
   // Codes for the sequences defined here: from 4096 up, as the codes just
   // above KEY_MAX are ncurses' own extended keys.
