@@ -39,10 +39,14 @@ class OutputBuffer {
   // Starts writing to `fd` at `start`; a `regular` file can be cut back to
   // its whole records after a failure.
   void startFile(int fd, bool regular, off_t start = 0);
-  // How the records written from now on end: 13 and 10, or for LF text 10.
-  void setLineEnds(LineEnds ends) { lineEndSize_ = ends == LineEnds::lf ? 1 : 2; }
-  std::size_t lineEndSize() const { return lineEndSize_; }
   void startScreen(ConsoleDevice& screen);
+  // How the records written from now on end: 13 and 10, or for LF text 10.
+  void setLineEnds(LineEnds ends) {
+    lineEndSize_ = ends == LineEnds::lf ? 1 : 2;
+    lineEnd_[0] =
+        static_cast<char>(ends == LineEnds::lf ? bytes::kLineFeed : bytes::kCarriageReturn);
+  }
+  std::size_t lineEndSize() const { return lineEndSize_; }
   // Writes out everything still buffered and waits for it; raises the failure.
   void finish();
   // Stops the writer thread and drops the buffers; harmless when not started.
@@ -60,15 +64,15 @@ class OutputBuffer {
 
   // The bytes of `left` then `right`, then the line end.
   void writeRecord(std::string_view left, std::string_view right) {
-    const std::size_t needed = left.size() + right.size() + lineEndSize_;
-    if (used_ + needed > kSize) flush();
+    const std::size_t length = left.size() + right.size();
+    // Two bytes of line end are written whatever it is, without a test per
+    // record; only the line end's own are counted.
+    if (used_ + length + 2 > kSize) flush();
     char* at = out_.get() + used_;
     at = copyBytes(at, left);
     at = copyBytes(at, right);
-    // 13 then 10, or a 10 alone written over the 13: no test per record.
-    at[0] = static_cast<char>(bytes::kCarriageReturn);
-    at[lineEndSize_ - 1] = static_cast<char>(bytes::kLineFeed);
-    used_ += needed;
+    std::memcpy(at, lineEnd_, 2);
+    used_ += length + lineEndSize_;
   }
 
  private:
@@ -95,6 +99,9 @@ class OutputBuffer {
   bool noWriter_ = false;  // the system refused a thread: written on the main one
   int writeResult_ = 0;    // of the buffer in flight, once the writer is waited for
   std::size_t lineEndSize_ = 2;
+  // 13 and 10; for LF text a 10 and a byte beyond the record, not counted.
+  char lineEnd_[2] = {static_cast<char>(bytes::kCarriageReturn),
+                      static_cast<char>(bytes::kLineFeed)};
   off_t committed_ = 0;  // bytes of whole records known to be in the file
 };
 

@@ -70,10 +70,11 @@ class RunCopier {
 };
 
 // The output is the input with holes: the removed columns of each cut record
-// and the holes at the line ends.
+// and the holes at the line ends. Not inlined, so that each way of ending
+// records gets its code to itself: the default's is what it is without LF text.
 template <LineEnds kEnds>
-CopiedRecords copyRecords(std::string_view input, char* output, std::size_t room,
-                          ColumnRange columns, bool stopBeforeCut) {
+[[gnu::noinline]] CopiedRecords copyRecords(std::string_view input, char* output, std::size_t room,
+                                            ColumnRange columns, bool stopBeforeCut) {
   constexpr bool kLineFeedText = kEnds == LineEnds::lf;
   const auto endColumn = static_cast<std::size_t>(columns.endColumn);
   const auto keptInFront = static_cast<std::size_t>(columns.beginColumn) - 1;
