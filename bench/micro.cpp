@@ -15,12 +15,13 @@
 
 namespace {
 
-std::string sampleRecords(int shortest, int longest, std::size_t bytes) {
+std::string sampleRecords(int shortest, int longest, std::size_t bytes,
+                          const char* lineEnd = "\r\n") {
   std::mt19937 random(1);
   std::uniform_int_distribution<int> length(shortest, longest);
   std::string data;
   while (data.size() < bytes)
-    data += std::string(static_cast<std::size_t>(length(random)), 'x') + "\r\n";
+    data += std::string(static_cast<std::size_t>(length(random)), 'x') + lineEnd;
   return data;
 }
 
@@ -38,12 +39,14 @@ class MemorySource : public varnok::ByteSource {
   bool done_ = false;
 };
 
-void RecordSplitting(benchmark::State& state) {
-  const std::string data = sampleRecords(0, static_cast<int>(state.range(0)), 8 << 20);
+void splitRecords(benchmark::State& state, varnok::LineEnds ends) {
+  const bool lineFeedText = ends == varnok::LineEnds::lf;
+  const std::string data =
+      sampleRecords(0, static_cast<int>(state.range(0)), 8 << 20, lineFeedText ? "\n" : "\r\n");
   std::size_t records = 0;
   for (auto _ : state) {
     MemorySource source(data);
-    varnok::RecordSplitter splitter(source);
+    varnok::RecordSplitter splitter(source, ends);
     while (!splitter.atEnd()) {
       benchmark::DoNotOptimize(splitter.readRecord());
       ++records;
@@ -53,19 +56,30 @@ void RecordSplitting(benchmark::State& state) {
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
+void RecordSplitting(benchmark::State& state) {
+  splitRecords(state, varnok::LineEnds::crOrCrLf);
+}
 BENCHMARK(RecordSplitting)->Arg(12)->Arg(160);
+
+// The same records with LF line ends, split as --lf splits them.
+void LineFeedSplitting(benchmark::State& state) {
+  splitRecords(state, varnok::LineEnds::lf);
+}
+BENCHMARK(LineFeedSplitting)->Arg(12)->Arg(160);
 
 // The record loop's batch: the records straight from the input buffer into the
 // output buffer, columns 10 to 20 removed.
-void BatchCopy(benchmark::State& state) {
-  const std::string data = sampleRecords(0, static_cast<int>(state.range(0)), 8 << 20);
+void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
+  const bool lineFeedText = ends == varnok::LineEnds::lf;
+  const std::string data =
+      sampleRecords(0, static_cast<int>(state.range(0)), 8 << 20, lineFeedText ? "\n" : "\r\n");
   std::string output(data.size() + 1, ' ');
   std::size_t records = 0;
   for (auto _ : state) {
     std::string_view input(data);
-    while (input.size() > 1) {
+    while (input.size() > (lineFeedText ? 0 : 1)) {
       const varnok::CopiedRecords copied = varnok::copyUsualRecords(
-          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false);
+          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false, ends);
       input.remove_prefix(copied.consumed);
       records += copied.records;
       benchmark::DoNotOptimize(output.data());
@@ -75,7 +89,15 @@ void BatchCopy(benchmark::State& state) {
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
+void BatchCopy(benchmark::State& state) {
+  copyBatches(state, varnok::LineEnds::crOrCrLf);
+}
 BENCHMARK(BatchCopy)->Arg(12)->Arg(160);
+
+void LineFeedBatchCopy(benchmark::State& state) {
+  copyBatches(state, varnok::LineEnds::lf);
+}
+BENCHMARK(LineFeedBatchCopy)->Arg(12)->Arg(160);
 
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');

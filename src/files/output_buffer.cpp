@@ -63,9 +63,9 @@ void OutputBuffer::flush() {
     std::string_view pending(out_.get(), used_);
     used_ = 0;
     while (!pending.empty()) {
-      const std::size_t end = pending.find("\r\n");
+      const std::size_t end = pending.find(lineEndSize_ == 2 ? "\r\n" : "\n");
       screen_->showRecord(pending.substr(0, end));
-      pending.remove_prefix(end + 2);
+      pending.remove_prefix(end + lineEndSize_);
     }
     return;
   }

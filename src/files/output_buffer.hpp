@@ -23,6 +23,7 @@
 
 #include "base/control_bytes.hpp"
 #include "files/console_device.hpp"
+#include "files/special_bytes.hpp"
 
 namespace varnok {
 
@@ -39,13 +40,20 @@ class OutputBuffer {
   // its whole records after a failure.
   void startFile(int fd, bool regular, off_t start = 0);
   void startScreen(ConsoleDevice& screen);
+  // How the records written from now on end: 13 and 10, or for LF text 10.
+  void setLineEnds(LineEnds ends) {
+    lineEndSize_ = ends == LineEnds::lf ? 1 : 2;
+    lineEnd_[0] =
+        static_cast<char>(ends == LineEnds::lf ? bytes::kLineFeed : bytes::kCarriageReturn);
+  }
+  std::size_t lineEndSize() const { return lineEndSize_; }
   // Writes out everything still buffered and waits for it; raises the failure.
   void finish();
   // Stops the writer thread and drops the buffers; harmless when not started.
   void stop();
 
   // The free part of the buffer, for a caller that writes whole records (each
-  // ended by 13 and 10) into it and then says how many bytes it wrote. Empty
+  // with its line end) into it and then says how many bytes it wrote. Empty
   // for the screen, which is given record by record.
   std::size_t room() const { return screen_ == nullptr && out_ ? kSize - used_ : 0; }
   char* space() { return out_.get() + used_; }
@@ -54,16 +62,17 @@ class OutputBuffer {
   // or wrote.
   void unwrite(std::size_t count) { used_ -= count; }
 
-  // The bytes of `left` then `right`, then 13 and 10.
+  // The bytes of `left` then `right`, then the line end.
   void writeRecord(std::string_view left, std::string_view right) {
-    const std::size_t needed = left.size() + right.size() + 2;
-    if (used_ + needed > kSize) flush();
+    const std::size_t length = left.size() + right.size();
+    // Two bytes of line end are written whatever it is, without a test per
+    // record; only the line end's own are counted.
+    if (used_ + length + 2 > kSize) flush();
     char* at = out_.get() + used_;
     at = copyBytes(at, left);
     at = copyBytes(at, right);
-    at[0] = static_cast<char>(bytes::kCarriageReturn);
-    at[1] = static_cast<char>(bytes::kLineFeed);
-    used_ += needed;
+    std::memcpy(at, lineEnd_, 2);
+    used_ += length + lineEndSize_;
   }
 
  private:
@@ -89,7 +98,11 @@ class OutputBuffer {
   std::unique_ptr<BackgroundTask> writer_;
   bool noWriter_ = false;  // the system refused a thread: written on the main one
   int writeResult_ = 0;    // of the buffer in flight, once the writer is waited for
-  off_t committed_ = 0;    // bytes of whole records known to be in the file
+  std::size_t lineEndSize_ = 2;
+  // 13 and 10; for LF text a 10 and a byte beyond the record, not counted.
+  char lineEnd_[2] = {static_cast<char>(bytes::kCarriageReturn),
+                      static_cast<char>(bytes::kLineFeed)};
+  off_t committed_ = 0;  // bytes of whole records known to be in the file
 };
 
 }  // namespace varnok

@@ -12,7 +12,8 @@ constexpr char kLineFeed = static_cast<char>(bytes::kLineFeed);
 constexpr char kEndOfData = static_cast<char>(bytes::kEndOfData);
 }  // namespace
 
-RecordSplitter::RecordSplitter(ByteSource& source) : source_(source) {
+RecordSplitter::RecordSplitter(ByteSource& source, LineEnds ends)
+    : source_(source), ends_(ends), endOfData_(ends == LineEnds::lf ? 256u : bytes::kEndOfData) {
   record_.reserve(kMaxRecordLength + 1);
 }
 
@@ -29,17 +30,25 @@ bool RecordSplitter::fill() {
 bool RecordSplitter::atEndSlow() {
   if (ended_) return true;
   if (next_ == filled_ && !fill()) ended_ = true;
-  if (!ended_ && buffer_[next_] == kEndOfData) ended_ = true;
+  if (!ended_ && static_cast<unsigned char>(buffer_[next_]) == endOfData_) ended_ = true;
   return ended_;
 }
 
-void RecordSplitter::keep(const char* from, const char* to) {
+void RecordSplitter::keep(const char* from, const char* to, std::size_t limit) {
   const std::size_t count = static_cast<std::size_t>(to - from);
-  if (record_.size() + count > kMaxRecordLength) throw Failure{failures::kRecordTooLong};
+  if (record_.size() + count > limit) failTooLong(std::string_view(from, count));
   record_.append(from, count);
 }
 
+void RecordSplitter::failTooLong(std::string_view rest) {
+  // Only here, off the path of every record that fits.
+  tooLongHeldLineFeed_ = record_.find(kLineFeed) != std::string::npos ||
+                         rest.find(kLineFeed) != std::string_view::npos;
+  throw Failure{failures::kRecordTooLong};
+}
+
 std::string_view RecordSplitter::readRecord() {
+  if (ends_ == LineEnds::lf) return readLineFeedRecord();
   if (next_ < filled_) {
     const char* start = buffer_ + next_;
     const char* end = buffer_ + filled_;
@@ -92,7 +101,7 @@ std::string_view RecordSplitter::readAnyRecord() {
       record = record_;
     } else {
       record = std::string_view(segment, static_cast<std::size_t>(special - segment));
-      if (record.size() > kMaxRecordLength) throw Failure{failures::kRecordTooLong};
+      if (record.size() > kMaxRecordLength) failTooLong(record);
     }
     next_ = static_cast<std::size_t>(special - buffer_);
     if (*special == kEndOfData) {
@@ -105,6 +114,50 @@ std::string_view RecordSplitter::readAnyRecord() {
       return record;
     }
     if (buffer_[next_] == kLineFeed) ++next_;
+    return record;
+  }
+}
+
+std::string_view RecordSplitter::readLineFeedRecord() {
+  if (next_ < filled_) {
+    const char* start = buffer_ + next_;
+    const char* end = buffer_ + filled_;
+    const char* lineFeed = findSpecial<LineEnds::lf>(start, end);
+    if (endsUsualRecord<LineEnds::lf>(start, lineFeed, end)) {
+      next_ = static_cast<std::size_t>(lineFeed - buffer_) + 1;
+      const std::size_t lineEnd = carriageReturnBefore(start, lineFeed) ? 1 : 0;
+      return std::string_view(start, static_cast<std::size_t>(lineFeed - start) - lineEnd);
+    }
+  }
+  return readAnyLineFeedRecord();
+}
+
+std::string_view RecordSplitter::readAnyLineFeedRecord() {
+  if (atEnd()) throw Failure{failures::kInputPastEnd};
+  record_.clear();
+  // A record of 32767 bytes may reach the end of a buffer with the 13 of its
+  // line end, its 10 being in the next one: one byte more is kept until then.
+  constexpr std::size_t kWithCarriageReturn = kMaxRecordLength + 1;
+  const char* segment = buffer_ + next_;
+  for (;;) {
+    const char* end = buffer_ + filled_;
+    const char* lineFeed = findSpecial<LineEnds::lf>(segment, end);
+    if (lineFeed == end) {
+      keep(segment, end, kWithCarriageReturn);
+      if (!fill()) {
+        // The last line, without a 10: a 13 at its end is data.
+        ended_ = true;
+        if (record_.size() > kMaxRecordLength) failTooLong({});
+        return record_;
+      }
+      segment = buffer_;
+      continue;
+    }
+    keep(segment, lineFeed, kWithCarriageReturn);
+    next_ = static_cast<std::size_t>(lineFeed - buffer_) + 1;
+    std::string_view record = record_;
+    if (!record.empty() && record.back() == kCarriageReturn) record.remove_suffix(1);
+    if (record.size() > kMaxRecordLength) failTooLong({});
     return record;
   }
 }

@@ -1,7 +1,8 @@
 // Records of a text file: byte 13 ends a record and takes a 10 right after it
 // along; a 10 elsewhere stays in the record, and so does a 13 right after such a
 // 10; byte 0 is dropped; byte 26 ends the data, and nothing after it is read.
-// A record holds at most 32767 bytes.
+// For LF text (LineEnds::lf) byte 10 ends a record and takes a 13 right before
+// it along, and every other byte is data. A record holds at most 32767 bytes.
 #pragma once
 
 #include <cstddef>
@@ -43,17 +44,21 @@ class BufferedSource : public ByteSource {
 
 class RecordSplitter {
  public:
-  explicit RecordSplitter(ByteSource& source);
+  explicit RecordSplitter(ByteSource& source, LineEnds ends = LineEnds::crOrCrLf);
 
-  // True when no byte is left before the physical end or byte 26.
+  // True when no byte is left before the physical end or byte 26 (for LF
+  // text, the physical end alone).
   bool atEnd() {
-    if (next_ < filled_ && buffer_[next_] != bytes::kEndOfData)
+    if (next_ < filled_ && static_cast<unsigned char>(buffer_[next_]) != endOfData_)
       return false;  // the usual answer, inline
     return atEndSlow();
   }
   // The next record without its line end; valid until the next call. Raises
   // 62 at the end, 5 for a record longer than 32767 bytes.
   std::string_view readRecord();
+  // After a 5: whether the part of the record read by then held a 10, as a
+  // file with lines ended by 10 alone gives.
+  bool tooLongHeldLineFeed() const { return tooLongHeldLineFeed_; }
   // For a caller that takes the usual records straight from the buffer: the
   // bytes buffered and not read yet, and a way past those it took. It must stop
   // before anything readRecord does not take at once from the buffer.
@@ -64,9 +69,15 @@ class RecordSplitter {
   bool fill();
   bool atEndSlow();
   std::string_view readAnyRecord();
-  void keep(const char* from, const char* to);
+  std::string_view readLineFeedRecord();
+  std::string_view readAnyLineFeedRecord();
+  void keep(const char* from, const char* to, std::size_t limit = kMaxRecordLength);
+  [[noreturn]] void failTooLong(std::string_view rest);
 
   ByteSource& source_;
+  const LineEnds ends_;
+  const unsigned endOfData_;  // 26, or for LF text a value no byte has
+  bool tooLongHeldLineFeed_ = false;
   const char* buffer_ = nullptr;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;

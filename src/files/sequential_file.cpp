@@ -55,13 +55,13 @@ void SequentialFile::release() {
   fd_ = -1;
 }
 
-void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* console) {
+void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* console, LineEnds ends) {
   const NameMeaning meaning = interpretName(typed);
   switch (meaning.device) {
     case Device::keyboard:
       if (console == nullptr) throw Failure{failures::kDeviceUnavailable};
       source_ = std::make_unique<KeyboardSource>(*console);
-      splitter_ = std::make_unique<RecordSplitter>(*source_);
+      splitter_ = std::make_unique<RecordSplitter>(*source_, ends);
       mode_ = Mode::reading;
       return;
     case Device::screen:
@@ -74,17 +74,18 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
   identity_ = opened.identity;
   identified_ = true;
   source_ = makeSource(opened.fd, opened.regular, opened.size, console);
-  splitter_ = std::make_unique<RecordSplitter>(*source_);
+  splitter_ = std::make_unique<RecordSplitter>(*source_, ends);
   mode_ = Mode::reading;
 }
 
 void SequentialFile::openForWriting(std::string_view typed, const SequentialFile& other,
-                                    ConsoleDevice* console) {
+                                    ConsoleDevice* console, LineEnds ends) {
   const NameMeaning meaning = interpretName(typed);
   switch (meaning.device) {
     case Device::screen:
       if (console == nullptr) throw Failure{failures::kDeviceUnavailable};
       output_.startScreen(*console);
+      output_.setLineEnds(ends);
       mode_ = Mode::writing;
       return;
     case Device::keyboard:
@@ -103,6 +104,7 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
   regular_ = opened.regular;
   toEmpty_ = opened;
   output_.startFile(opened.fd, opened.regular);
+  output_.setLineEnds(ends);
   mode_ = Mode::writing;
 }
 
@@ -113,7 +115,7 @@ void SequentialFile::beginWriting() {
   emptyOutput(file);
 }
 
-void SequentialFile::openStandardInput() {
+void SequentialFile::openStandardInput(LineEnds ends) {
   struct stat info;
   const int fd = ownCopyOf(STDIN_FILENO, info);
   if (S_ISREG(info.st_mode)) {
@@ -126,11 +128,11 @@ void SequentialFile::openStandardInput() {
   // Mapped only from its start: a shell may hand over a file partly read.
   const bool fromStart = ::lseek(fd, 0, SEEK_CUR) == 0;
   source_ = makeSource(fd, S_ISREG(info.st_mode) && fromStart, info.st_size, nullptr);
-  splitter_ = std::make_unique<RecordSplitter>(*source_);
+  splitter_ = std::make_unique<RecordSplitter>(*source_, ends);
   mode_ = Mode::reading;
 }
 
-void SequentialFile::openStandardOutput(const SequentialFile& other) {
+void SequentialFile::openStandardOutput(const SequentialFile& other, LineEnds ends) {
   struct stat info;
   const int fd = ownCopyOf(STDOUT_FILENO, info);
   const FileIdentity identity{info.st_dev, info.st_ino};
@@ -153,6 +155,7 @@ void SequentialFile::openStandardOutput(const SequentialFile& other) {
                       : (flags >= 0 && (flags & O_APPEND)) ? info.st_size
                                                            : ::lseek(fd, 0, SEEK_CUR);
   output_.startFile(fd, regular_, start < 0 ? 0 : start);
+  output_.setLineEnds(ends);
   mode_ = Mode::writing;
 }
 

@@ -23,18 +23,22 @@ class SequentialFile {
   SequentialFile(const SequentialFile&) = delete;
   SequentialFile& operator=(const SequentialFile&) = delete;
 
-  void openForReading(std::string_view name, ConsoleDevice* console);
+  // `ends`: how the records read or written end (LF text for the command
+  // line's --lf).
+  void openForReading(std::string_view name, ConsoleDevice* console,
+                      LineEnds ends = LineEnds::crOrCrLf);
   // Creates the file, but only after making sure that it is not the file
   // `other` has open (55), however it was reached. An existing file keeps what
   // it holds until beginWriting.
-  void openForWriting(std::string_view name, const SequentialFile& other, ConsoleDevice* console);
+  void openForWriting(std::string_view name, const SequentialFile& other, ConsoleDevice* console,
+                      LineEnds ends = LineEnds::crOrCrLf);
   // The copy starts: an existing output file is emptied now.
   void beginWriting();
   // Standard input or output (the command line's "-"), through a descriptor
   // of their own; standard output is refused with 55 when it is the file
   // `other` has open.
-  void openStandardInput();
-  void openStandardOutput(const SequentialFile& other);
+  void openStandardInput(LineEnds ends = LineEnds::crOrCrLf);
+  void openStandardOutput(const SequentialFile& other, LineEnds ends = LineEnds::crOrCrLf);
   bool isOpen() const { return mode_ != Mode::closed; }
   // Writes out what is buffered and closes; nothing happens when not open. The
   // descriptor is closed even when writing out fails, or a termination signal
@@ -49,6 +53,10 @@ class SequentialFile {
     if (mode_ != Mode::reading) notOpenFor();
     return splitter_->readRecord();
   }
+  // See RecordSplitter::tooLongHeldLineFeed.
+  bool tooLongRecordHeldLineFeed() const {
+    return mode_ == Mode::reading && splitter_->tooLongHeldLineFeed();
+  }
   // The usual records at hand, for a caller that splits them itself; see
   // RecordSplitter::unread.
   std::string_view unreadInput() const {
@@ -62,7 +70,9 @@ class SequentialFile {
   char* outputSpace() { return output_.space(); }
   void wroteIntoSpace(std::size_t count) { output_.wrote(count); }
   void unwrite(std::size_t count) { output_.unwrite(count); }
-  // The bytes of `left` then `right`, then 13 and 10.
+  // Of each record written: 2 (13 and 10) or 1 (10 alone, for LF text).
+  std::size_t lineEndSize() const { return output_.lineEndSize(); }
+  // The bytes of `left` then `right`, then the line end.
   void writeRecord(std::string_view left, std::string_view right = {}) {
     if (mode_ != Mode::writing) notOpenFor();
     output_.writeRecord(left, right);

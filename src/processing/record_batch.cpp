@@ -14,9 +14,10 @@ namespace varnok {
 
 namespace {
 
-// The bytes 0, 13 and 26 of a stretch, found 64 bytes at a time and handed out
-// one by one from a bit mask, so that a short record costs a few bit operations
-// rather than a scan of its own.
+// The special bytes of a stretch (0, 13 and 26, or for LF text 10), found 64
+// bytes at a time and handed out one by one from a bit mask, so that a short
+// record costs a few bit operations rather than a scan of its own.
+template <LineEnds kEnds>
 class SpecialBytes {
  public:
   SpecialBytes(const char* from, const char* end) : block_(from), end_(end) { load(); }
@@ -33,7 +34,7 @@ class SpecialBytes {
   void pass() { bits_ &= bits_ - 1; }
 
  private:
-  void load() { bits_ = specialMask64(block_, std::min<std::ptrdiff_t>(end_ - block_, 64)); }
+  void load() { bits_ = specialMask64<kEnds>(block_, std::min<std::ptrdiff_t>(end_ - block_, 64)); }
 
   const char* block_;
   const char* end_;
@@ -69,36 +70,41 @@ class RunCopier {
   char* outputEnd_;
 };
 
-}  // namespace
-
-CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
-                               ColumnRange columns, bool stopBeforeCut) {
+// The output is the input with holes: the removed columns of each cut record
+// and the holes at the line ends. Not inlined, so that each way of ending
+// records gets its code to itself: the default's is what it is without LF text.
+template <LineEnds kEnds>
+[[gnu::noinline]] CopiedRecords copyRecords(std::string_view input, char* output, std::size_t room,
+                                            ColumnRange columns, bool stopBeforeCut) {
+  constexpr bool kLineFeedText = kEnds == LineEnds::lf;
   const auto endColumn = static_cast<std::size_t>(columns.endColumn);
   const auto keptInFront = static_cast<std::size_t>(columns.beginColumn) - 1;
   const char* const begin = input.data();
   const char* const end = begin + input.size();
   char* out = output;
   std::size_t left = room;
-  // The output is the input with holes: the removed columns of each cut record,
-  // and a 10 put in after a 13 that has none. The bytes from `run` to `record`
-  // go out unchanged and are copied only when a hole comes, so records that are
-  // not cut cost a scan and no copy of their own.
+  // The bytes from `run` to `record` go out unchanged and are copied only when
+  // a hole comes, so records that are not cut cost a scan and no copy of their
+  // own.
   const char* run = begin;
   const char* record = begin;
   CopiedRecords copied;
-  if (input.size() < 2) return copied;
-  SpecialBytes specials(begin, end);
+  if (!kLineFeedText && input.size() < 2) return copied;
+  SpecialBytes<kEnds> specials(begin, end);
   const RunCopier copier(end, output + room);
   for (;;) {
-    // A record starts after the 13 (and 10) of the one before, so the next
+    // A record starts after the line end of the one before, so the next
     // special byte is the first one of this record.
     const char* const lineEnd = specials.next();
-    if (!endsUsualRecord(record, lineEnd, end)) break;
-    const auto length = static_cast<std::size_t>(lineEnd - record);
-    const bool lineFeed = lineEnd[1] == bytes::kLineFeed;
-    const char* const next = lineEnd + 1 + (lineFeed ? 1 : 0);
-    // At most the whole run up to `next` and one 10 more.
-    if (static_cast<std::size_t>(next - run) + 1 > left) break;
+    if (!endsUsualRecord<kEnds>(record, lineEnd, end)) break;
+    // The holes at the line end: by default a 10 put in after a 13 that has
+    // none; for LF text a 13 before the 10 taken out.
+    const bool addLineFeed = !kLineFeedText && lineEnd[1] != bytes::kLineFeed;
+    const bool dropCarriageReturn = kLineFeedText && carriageReturnBefore(record, lineEnd);
+    const auto length = static_cast<std::size_t>(lineEnd - record) - (dropCarriageReturn ? 1 : 0);
+    const char* const next = lineEnd + 1 + (kLineFeedText || addLineFeed ? 0 : 1);
+    // At most the whole run up to `next` and, by default, one 10 more.
+    if (static_cast<std::size_t>(next - run) + (kLineFeedText ? 0 : 1) > left) break;
     if (length >= endColumn) {
       if (stopBeforeCut) break;
       char* const was = out;
@@ -106,12 +112,17 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
       left -= static_cast<std::size_t>(out - was);
       run = record + endColumn;
     }
-    if (!lineFeed) {
+    if (addLineFeed) {
       char* const was = out;
       out = copier.copy(out, run, lineEnd + 1);
       *out++ = static_cast<char>(bytes::kLineFeed);
       left -= static_cast<std::size_t>(out - was);
       run = next;
+    } else if (dropCarriageReturn) {
+      char* const was = out;
+      out = copier.copy(out, run, lineEnd - 1);
+      left -= static_cast<std::size_t>(out - was);
+      run = lineEnd;
     }
     copied.lastRecord = std::string_view(record, length);
     ++copied.records;
@@ -122,6 +133,16 @@ CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t
   copied.consumed = static_cast<std::size_t>(record - begin);
   copied.produced = static_cast<std::size_t>(out - output);
   return copied;
+}
+
+}  // namespace
+
+CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
+                               ColumnRange columns, bool stopBeforeCut, LineEnds ends) {
+  // Chosen once a batch, not tested per record.
+  return ends == LineEnds::lf
+             ? copyRecords<LineEnds::lf>(input, output, room, columns, stopBeforeCut)
+             : copyRecords<LineEnds::crOrCrLf>(input, output, room, columns, stopBeforeCut);
 }
 
 }  // namespace varnok

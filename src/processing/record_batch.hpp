@@ -20,12 +20,14 @@ struct CopiedRecords {
 
 // Copies the usual records at the front of `input` into `output` as the record
 // loop writes them: each without the columns of the range when it is long
-// enough, then 13 and 10. Usual means what RecordSplitter gives straight from
-// its buffer: ended by a 13 that is not the last byte of `input` and does not
-// follow a 10 of the record, holding no byte 0 or 26, at most 32767 bytes.
+// enough, then 13 and 10 (for LF text, 10 alone). Usual means what
+// RecordSplitter gives straight from its buffer: by default ended by a 13 that
+// is not the last byte of `input` and does not follow a 10 of the record,
+// holding no byte 0 or 26; for LF text ended by a 10; at most 32767 bytes.
 // Stops before the first record that is not usual, that might not fit in
 // `room`, or, with `stopBeforeCut`, that would be cut.
 CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
-                               ColumnRange columns, bool stopBeforeCut);
+                               ColumnRange columns, bool stopBeforeCut,
+                               LineEnds ends = LineEnds::crOrCrLf);
 
 }  // namespace varnok

@@ -14,9 +14,9 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
   try {
     for (;;) {
       // The viewer must see each cut record, so with viewing on a batch stops at one.
-      const CopiedRecords batch =
-          copyUsualRecords(state.inputFile.unreadInput(), state.outputFile.outputSpace(),
-                           state.outputFile.outputRoom(), state.columns, state.viewEnabled);
+      const CopiedRecords batch = copyUsualRecords(
+          state.inputFile.unreadInput(), state.outputFile.outputSpace(),
+          state.outputFile.outputRoom(), state.columns, state.viewEnabled, state.lineEnds);
       if (batch.records != 0) {
         if (state.inputFile.inputFailed()) throw Failure{failures::kDeviceIoError};
         state.inputFile.skipInput(batch.consumed);
@@ -42,7 +42,8 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
       if (state.inputFile.inputFailed()) {
         // The record's bytes went away under it (and read as zeros): not
         // what the file held, so not written.
-        state.outputFile.unwrite(pieces.left.size() + pieces.right.size() + 2);
+        state.outputFile.unwrite(pieces.left.size() + pieces.right.size() +
+                                 state.outputFile.lineEndSize());
         stage = Stage::readRecord;
         throw Failure{failures::kDeviceIoError};
       }

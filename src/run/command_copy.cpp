@@ -126,6 +126,15 @@ void reportFailure(const CommandLine& line, const Failure& failure) {
                failure.failureNumber);
 }
 
+// A record too long that held 10s is most likely a file of lines ended by 10
+// alone, which --lf reads.
+void reportLineFeedHint(const CommandLine& line, const Failure& failure, const RunState& state) {
+  if (failure.failureNumber == failures::kRecordTooLong && line.lineEnds != LineEnds::lf &&
+      state.inputFile.tooLongRecordHeldLineFeed()) {
+    std::fputs("varnok: lines that end with LF alone make one record; try --lf\n", stderr);
+  }
+}
+
 // Closes both files when the copy ended early; a failure of that is reported
 // too (but for a reader that went away: that was said), and a signal changes
 // nothing more.
@@ -157,20 +166,21 @@ int runCommandCopy(const CommandLine& line) {
   TextConsole console(quiet);
   RunState state;
   state.columns = line.columns;
+  state.lineEnds = line.lineEnds;
   CopyServices services(state);
   try {
     atStage(Stage::openInput, [&] {
       if (line.inputName == "-") {
-        state.inputFile.openStandardInput();
+        state.inputFile.openStandardInput(state.lineEnds);
       } else {
-        state.inputFile.openForReading(line.inputName, nullptr);
+        state.inputFile.openForReading(line.inputName, nullptr, state.lineEnds);
       }
     });
     atStage(Stage::openOutput, [&] {
       if (line.outputName == "-") {
-        state.outputFile.openStandardOutput(state.inputFile);
+        state.outputFile.openStandardOutput(state.inputFile, state.lineEnds);
       } else {
-        state.outputFile.openForWriting(line.outputName, state.inputFile, nullptr);
+        state.outputFile.openForWriting(line.outputName, state.inputFile, nullptr, state.lineEnds);
       }
       state.outputFile.beginWriting();
     });
@@ -178,7 +188,10 @@ int runCommandCopy(const CommandLine& line) {
     services.closeAll();
   } catch (const Failure& failure) {
     const bool quietly = readerLeft(failure);
-    if (!quietly) reportFailure(line, failure);
+    if (!quietly) {
+      reportFailure(line, failure);
+      reportLineFeedHint(line, failure, state);
+    }
     closeAfterAnEnd(line, state);
     return quietly ? statusAfterSignal(SIGPIPE) : 1;
   } catch (const Interruption& interruption) {

@@ -7,19 +7,21 @@ namespace varnok {
 
 const char* const kUsage =
     "Usage: varnok\n"
-    "       varnok [--summary] INPUT OUTPUT BEGIN END\n"
+    "       varnok [--summary] [--lf] INPUT OUTPUT BEGIN END\n"
     "       varnok --help | --version\n"
     "\n"
     "Copies the text file INPUT to the separate file OUTPUT and removes the\n"
     "columns BEGIN to END (1 to 255, counted from 1, END not below BEGIN) from\n"
     "every record at least END bytes long. Every record is written with a\n"
-    "carriage return and a line feed.\n"
+    "carriage return and a line feed (with --lf, a line feed alone).\n"
     "\n"
     "Without arguments it asks for everything on an 80 x 25 screen (or reads\n"
     "the answers from standard input when that is not a terminal).\n"
     "\n"
     "  -            as INPUT: standard input; as OUTPUT: standard output\n"
     "  --summary    write the records in, out and dropped to standard error\n"
+    "  --lf         LF text: a record ends at a line feed (a carriage return\n"
+    "               right before it goes with it), every other byte is data\n"
     "  -h, --help   show this text\n"
     "  --version    show the version and the licence\n"
     "  --           end of options (for a file whose name starts with -)\n"
@@ -69,6 +71,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
       return line;
     } else if (options && word == "--summary") {
       line.summary = true;
+    } else if (options && word == "--lf") {
+      line.lineEnds = LineEnds::lf;
     } else if (options && word.size() > 1 && word[0] == '-') {
       return wrong("unknown option " + quotedWord(word));
     } else {

@@ -17,6 +17,8 @@ struct CommandLine {
   std::string inputName;   // "-" for standard input
   std::string outputName;  // "-" for standard output
   ColumnRange columns;
+  // --lf: LF text, records ended by 10 and written with 10
+  LineEnds lineEnds = LineEnds::crOrCrLf;
   std::string wrong;  // for Mode::wrong: what is wrong, as one line
 };
 

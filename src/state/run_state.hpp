@@ -53,6 +53,9 @@ struct RunState {
   std::string outputFileName;
   ColumnRange columns;
   bool viewEnabled = false;
+  // How the records of both files end: LF text only from the command line's
+  // --lf; the dialogue keeps the default.
+  LineEnds lineEnds = LineEnds::crOrCrLf;
   SequentialFile inputFile;
   SequentialFile outputFile;
   // Doubles, because the screen shows them in a double's number format (up to

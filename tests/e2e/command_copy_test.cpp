@@ -130,7 +130,7 @@ TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
   }
   const Shell help = run("--help > usage");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(slurp(dir_ / "usage").find("varnok [--summary] INPUT OUTPUT BEGIN END"),
+  EXPECT_NE(slurp(dir_ / "usage").find("varnok [--summary] [--lf] INPUT OUTPUT BEGIN END"),
             std::string::npos);
   const Shell version = run("--version > version");
   EXPECT_EQ(version.status, 0);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/failure.hpp"
+#include "support/reference_rules.hpp"
 
 namespace varnok {
 namespace {
@@ -29,9 +31,10 @@ class SteppedSource : public BufferedSource {
   std::size_t at_ = 0;
 };
 
-std::vector<std::string> split(const std::string& bytes, std::size_t step, std::size_t buffer) {
+std::vector<std::string> split(const std::string& bytes, std::size_t step, std::size_t buffer,
+                               LineEnds ends = LineEnds::crOrCrLf) {
   SteppedSource source(bytes, step, buffer);
-  RecordSplitter splitter(source);
+  RecordSplitter splitter(source, ends);
   std::vector<std::string> records;
   while (!splitter.atEnd()) records.emplace_back(splitter.readRecord());
   return records;
@@ -95,6 +98,97 @@ TEST(RecordSplitter, RecordOf32767BytesReadsAndOneMoreFailsWith5) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.failureNumber, 5);
     }
+  }
+}
+
+// The number of a Failure raised by reading every record, or 0.
+int failureOfReadingAll(const std::string& bytes, std::size_t step, std::size_t buffer,
+                        LineEnds ends, bool* heldLineFeed = nullptr) {
+  SteppedSource source(bytes, step, buffer);
+  RecordSplitter splitter(source, ends);
+  try {
+    while (!splitter.atEnd()) splitter.readRecord();
+  } catch (const Failure& failure) {
+    if (heldLineFeed != nullptr) *heldLineFeed = splitter.tooLongHeldLineFeed();
+    return failure.failureNumber;
+  }
+  return 0;
+}
+
+TEST(RecordSplitter, ATooLongRecordTellsWhetherItHeldALineFeed) {
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += std::to_string(i) + "\n";
+  bool heldLineFeed = false;
+  EXPECT_EQ(failureOfReadingAll(lines, 4096, 65536, LineEnds::crOrCrLf, &heldLineFeed), 5);
+  EXPECT_TRUE(heldLineFeed);
+  EXPECT_EQ(failureOfReadingAll(std::string(40000, 'x') + "\r\n", 70000, 65536, LineEnds::crOrCrLf,
+                                &heldLineFeed),
+            5);
+  EXPECT_FALSE(heldLineFeed);
+}
+
+std::vector<std::string> referenceLineFeedSplit(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (const auto& record : testing::referenceLineFeedRecords(bytes).records) {
+    records.push_back(record.bytes);
+  }
+  return records;
+}
+
+class LineFeedSplitterTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(LineFeedSplitterTest, SameRecordsForEverySplitOfTheInput) {
+  const SplitCase& c = GetParam();
+  EXPECT_EQ(referenceLineFeedSplit(c.bytes), c.records) << "the rule the tests share";
+  for (std::size_t buffer : {1u, 2u, 3u, 5u, 64u}) {
+    for (std::size_t step = 1; step <= c.bytes.size() + 1; ++step) {
+      EXPECT_EQ(split(c.bytes, step, buffer, LineEnds::lf), c.records)
+          << "buffer " << buffer << " step " << step;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineFeedSplitterTest,
+    ::testing::Values(
+        SplitCase{"Empty", "", {}}, SplitCase{"LineFeeds", "ab\ncd\n", {"ab", "cd"}},
+        SplitCase{"CrLfIsOneLineEnd", "ab\r\ncd\r\n", {"ab", "cd"}},
+        SplitCase{"LoneCrIsData", "a\rb\n\rc\n", {"a\rb", "\rc"}},
+        SplitCase{"OnlyTheCrRightBeforeTheLfGoes", "a\r\r\n", {"a\r"}},
+        SplitCase{"LastLineWithoutLineEnd", "ab\ncd", {"ab", "cd"}},
+        SplitCase{"CrAtTheVeryEndIsData", "ab\ncd\r", {"ab", "cd\r"}},
+        SplitCase{"EmptyLines", "\n\n\r\n", {"", "", ""}},
+        SplitCase{"NulAndEndMarkAreData", S("a\0b\032c\n\032", 7), {S("a\0b\032c", 5), "\032"}},
+        SplitCase{"OnlyEndMark", "\x1a", {"\x1a"}},
+        SplitCase{"HighBytesAndControlBytesPass", "\x01\t\xff\x7f\n", {"\x01\t\xff\x7f"}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(LineFeedSplitter, LineOf32767BytesReadsAndOneMoreFailsWith5) {
+  const std::string longest(32767, 'x');
+  // The 13 of a line end may be the last byte of a buffer, its 10 in the next.
+  for (std::size_t step : {4096u, 32767u, 32768u, 70000u}) {
+    EXPECT_EQ(split(longest + "\r\n" + "a\n", step, 65536, LineEnds::lf),
+              (std::vector<std::string>{longest, "a"}))
+        << "step " << step;
+    EXPECT_EQ(split(longest + "\n", step, 65536, LineEnds::lf), std::vector<std::string>{longest});
+    EXPECT_EQ(split(longest, step, 65536, LineEnds::lf), std::vector<std::string>{longest});
+    for (const std::string& tooLong :
+         {longest + "x\n", longest + "x\r\n", longest + "\r", longest + "\r\r\n", longest + "x"}) {
+      EXPECT_EQ(failureOfReadingAll(tooLong, step, 65536, LineEnds::lf), 5) << "step " << step;
+    }
+  }
+}
+
+TEST(LineFeedSplitter, AgreesWithTheRuleOnRandomInput) {
+  std::mt19937 random(20261225);
+  const char alphabet[] = {'a', 'b', 10, 10, 13, 13, 0, 26};
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::string input(std::uniform_int_distribution<std::size_t>(0, 200)(random), ' ');
+    for (char& c : input) c = alphabet[std::uniform_int_distribution<std::size_t>(0, 7)(random)];
+    const std::size_t step = std::uniform_int_distribution<std::size_t>(1, 70)(random);
+    const std::size_t buffer = std::uniform_int_distribution<std::size_t>(1, 70)(random);
+    ASSERT_EQ(split(input, step, buffer, LineEnds::lf), referenceLineFeedSplit(input))
+        << "trial " << trial;
   }
 }
 

@@ -1,6 +1,7 @@
 // The record loop's batch copy on arbitrary bytes, columns and room, against a
 // byte-by-byte statement of the rules the tests share: it must give exactly what
 // the loop gives record by record, and must take every usual record it can.
+// A bit of the input picks the line ends: the default ones or LF text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,9 +15,12 @@
 namespace {
 
 // The records that end in a line end; the batch never takes the others.
-std::vector<varnok::testing::ReferenceRecord> reference(std::string_view data) {
+std::vector<varnok::testing::ReferenceRecord> reference(std::string_view data, bool lineFeedText) {
   std::vector<varnok::testing::ReferenceRecord> records;
-  for (const auto& record : varnok::testing::referenceRecords(data).records) {
+  const varnok::testing::ReferenceSplit split =
+      lineFeedText ? varnok::testing::referenceLineFeedRecords(data)
+                   : varnok::testing::referenceRecords(data);
+  for (const auto& record : split.records) {
     if (record.lineEnd) records.push_back(record);
   }
   return records;
@@ -32,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* bytes = data + 4;
   const std::size_t count = size - 4;
   const bool ample = (data[3] & 2) != 0;
+  const bool lineFeedText = (data[3] & 4) != 0;
+  const varnok::LineEnds ends = lineFeedText ? varnok::LineEnds::lf : varnok::LineEnds::crOrCrLf;
   const std::size_t room = ample ? 2 * count + 2 : data[2] * 4u;
 
   const std::string input(reinterpret_cast<const char*>(bytes), count);
@@ -39,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const varnok::ColumnRange columns{static_cast<std::int16_t>(begin),
                                     static_cast<std::int16_t>(end)};
   const varnok::CopiedRecords got =
-      varnok::copyUsualRecords(input, output.data(), room, columns, stopBeforeCut);
+      varnok::copyUsualRecords(input, output.data(), room, columns, stopBeforeCut, ends);
 
-  const auto records = reference(input);
+  const auto records = reference(input, lineFeedText);
   if (got.records > records.size() || got.produced > room) __builtin_trap();
   std::string expected;
   std::size_t consumed = 0;
@@ -50,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r.usual) __builtin_trap();
     const bool cut = r.bytes.size() >= static_cast<std::size_t>(end);
     if (cut && stopBeforeCut) __builtin_trap();
-    expected += varnok::testing::referenceCut(r.bytes, begin, end) + "\r\n";
+    expected += varnok::testing::referenceCut(r.bytes, begin, end) + (lineFeedText ? "\n" : "\r\n");
     consumed = r.end;
   }
   if (got.consumed != consumed) __builtin_trap();

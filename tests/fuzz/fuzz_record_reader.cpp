@@ -1,5 +1,6 @@
 // The record reader on arbitrary bytes split into arbitrary read sizes, against
-// the byte-by-byte statement of the rules the tests share.
+// the byte-by-byte statement of the rules the tests share; a bit of the first
+// byte picks the line ends (the default ones or LF text).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,13 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* steps = data + 1;
   const std::uint8_t* bytes = data + 1 + stepCount;
   const std::size_t byteCount = size - 1 - stepCount;
-  const varnok::testing::ReferenceSplit expected = varnok::testing::referenceRecords(
-      std::string_view(reinterpret_cast<const char*>(bytes), byteCount));
+  const bool lineFeedText = (data[0] & 16) != 0;
+  const std::string_view input(reinterpret_cast<const char*>(bytes), byteCount);
+  const varnok::testing::ReferenceSplit expected =
+      lineFeedText ? varnok::testing::referenceLineFeedRecords(input)
+                   : varnok::testing::referenceRecords(input);
   std::vector<std::string> records;
   for (const auto& record : expected.records) records.push_back(record.bytes);
 
   PieceSource source(bytes, byteCount, steps, stepCount);
-  varnok::RecordSplitter splitter(source);
+  varnok::RecordSplitter splitter(source,
+                                  lineFeedText ? varnok::LineEnds::lf : varnok::LineEnds::crOrCrLf);
   std::vector<std::string> got;
   try {
     while (!splitter.atEnd()) got.emplace_back(splitter.readRecord());

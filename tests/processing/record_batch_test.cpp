@@ -22,9 +22,11 @@ struct Batch {
   S last;
 };
 
-Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false) {
+Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false,
+           LineEnds ends = LineEnds::crOrCrLf) {
   S output(room + 16, '#');  // the guard bytes must stay untouched
-  const CopiedRecords got = copyUsualRecords(input, output.data(), room, columns, stopBeforeCut);
+  const CopiedRecords got =
+      copyUsualRecords(input, output.data(), room, columns, stopBeforeCut, ends);
   EXPECT_LE(got.produced, room);
   EXPECT_EQ(output.substr(room), S(16, '#'));
   return Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord)};
@@ -38,6 +40,7 @@ struct BatchCase {
   bool stopBeforeCut;
   S output;
   std::size_t records;
+  LineEnds ends = LineEnds::crOrCrLf;
   friend void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -45,7 +48,7 @@ class RecordBatchTest : public ::testing::TestWithParam<BatchCase> {};
 
 TEST_P(RecordBatchTest, WorkedExamples) {
   const BatchCase& c = GetParam();
-  const Batch got = copy(c.input, c.room, ColumnRange{c.begin, c.end}, c.stopBeforeCut);
+  const Batch got = copy(c.input, c.room, ColumnRange{c.begin, c.end}, c.stopBeforeCut, c.ends);
   EXPECT_EQ(got.output, c.output);
   EXPECT_EQ(got.records, c.records);
 }
@@ -76,6 +79,29 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"record too long for the batch", S(kMaxRecordLength + 1, 'x') + "\r\n.", 1, 1,
                   40000, false, "", 0}));
 
+constexpr LineEnds kLf = LineEnds::lf;
+INSTANTIATE_TEST_SUITE_P(
+    LineFeedText, RecordBatchTest,
+    ::testing::Values(
+        BatchCase{"short and cut", "abc\nabcdefgh\nxy", 3, 5, 100, false, "abc\nabfgh\n", 2, kLf},
+        BatchCase{"CR LF loses its 13", "abcdefgh\r\nab\r\n", 3, 5, 100, false, "abfgh\nab\n", 2,
+                  kLf},
+        BatchCase{"13 of the line end right after the cut", "abcde\r\nx\n", 3, 5, 100, false,
+                  "ab\nx\n", 2, kLf},
+        BatchCase{"lone 13, 0 and 26 are data", "a\rb\n"s + S("c\0d\032\n", 5), 2, 2, 100, false,
+                  "ab\n"s + S("cd\032\n", 4), 2, kLf},
+        BatchCase{"two 13s: the first stays", "a\r\r\n", 9, 9, 100, false, "a\r\n", 1, kLf},
+        BatchCase{"takes a 10 that is the last byte", "ab\n", 1, 1, 100, false, "b\n", 1, kLf},
+        BatchCase{"leaves a line without its 10", "ab\ncd", 1, 1, 100, false, "b\n", 1, kLf},
+        BatchCase{"empty lines", "\n\r\n\n", 1, 1, 100, false, "\n\n\n", 3, kLf},
+        BatchCase{"stops before a cut record when asked", "ab\nabcdefgh\nab\n", 3, 5, 100, true,
+                  "ab\n", 1, kLf},
+        BatchCase{"fills what fits", "abc\nabc\n", 9, 9, 4, false, "abc\n", 1, kLf},
+        BatchCase{"longest line, with its 13", S(kMaxRecordLength, 'x') + "\r\n", 1, 1, 40000,
+                  false, S(kMaxRecordLength - 1, 'x') + "\n", 1, kLf},
+        BatchCase{"line too long for the batch", S(kMaxRecordLength + 1, 'x') + "\n", 1, 1, 40000,
+                  false, "", 0, kLf}));
+
 // Everything the batch took must be what the record loop makes of the same
 // bytes, record by record: the splitter, the removal rule, 13 and 10. And the
 // batch must not stop early while records are plain and room is plenty.
@@ -93,15 +119,17 @@ class WholeInput : public ByteSource {
   bool given_ = false;
 };
 
-TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
+void agreeWithTheRecordLoopOnRandomInput(LineEnds ends) {
+  const bool lineFeedText = ends == LineEnds::lf;
   std::mt19937 random(20261223);
   const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', 13, 13, 10, 10, 0, 26};
   for (int trial = 0; trial < 20000; ++trial) {
     S input(std::uniform_int_distribution<std::size_t>(0, 600)(random), ' ');
-    const bool plain = trial % 4 == 0;  // only letters and 13 10
+    const bool plain = trial % 4 == 0;  // only letters and 13 10 (10 alone for LF text)
     for (std::size_t i = 0; i < input.size(); ++i) {
       input[i] = alphabet[std::uniform_int_distribution<std::size_t>(0, plain ? 6 : 11)(random)];
-      if (plain && input[i] == 13 && i + 1 < input.size()) input[++i] = 10;
+      if (plain && lineFeedText && input[i] == 13) input[i] = 10;
+      if (plain && !lineFeedText && input[i] == 13 && i + 1 < input.size()) input[++i] = 10;
     }
     const auto begin = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 12)(random));
     const auto end =
@@ -109,17 +137,17 @@ TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
     const bool stopBeforeCut = trial % 3 == 0;
     const std::size_t room =
         plain ? 1000 : std::uniform_int_distribution<std::size_t>(0, 700)(random);
-    const Batch got = copy(input, room, ColumnRange{begin, end}, stopBeforeCut);
+    const Batch got = copy(input, room, ColumnRange{begin, end}, stopBeforeCut, ends);
 
     WholeInput source(input);
-    RecordSplitter splitter(source);
+    RecordSplitter splitter(source, ends);
     S expected, last;
     std::size_t cut = 0;
     for (std::size_t i = 0; i < got.records; ++i) {
       ASSERT_FALSE(splitter.atEnd());
       const std::string_view record = splitter.readRecord();
       const StrippedRecord pieces = stripColumns(record, ColumnRange{begin, end});
-      expected += S(pieces.left) + S(pieces.right) + "\r\n";
+      expected += S(pieces.left) + S(pieces.right) + (lineFeedText ? "\n" : "\r\n");
       last = S(record);
       cut += pieces.cut ? 1 : 0;
     }
@@ -131,16 +159,29 @@ TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
       ASSERT_EQ(cut, 0u);
     }
     if (plain && !stopBeforeCut) {
-      // Only the part after the last 13 that is not the final byte is left.
-      const std::size_t lastEnd =
-          input.find_last_of('\r', input.size() >= 2 ? input.size() - 2 : 0);
-      const std::size_t expectedLeft =
-          lastEnd == S::npos || input.size() < 2
-              ? input.size()
-              : input.size() - lastEnd - 1 - (input[lastEnd + 1] == 10);
+      // Only the part after the last line end is left: by default after the
+      // last 13 that is not the final byte, for LF text after the last 10.
+      std::size_t expectedLeft = input.size();
+      if (lineFeedText) {
+        const std::size_t lastEnd = input.find_last_of('\n');
+        if (lastEnd != S::npos) expectedLeft = input.size() - lastEnd - 1;
+      } else {
+        const std::size_t lastEnd =
+            input.find_last_of('\r', input.size() >= 2 ? input.size() - 2 : 0);
+        if (lastEnd != S::npos && input.size() >= 2)
+          expectedLeft = input.size() - lastEnd - 1 - (input[lastEnd + 1] == 10);
+      }
       ASSERT_EQ(input.size() - got.consumed, expectedLeft) << "trial " << trial;
     }
   }
+}
+
+TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
+  agreeWithTheRecordLoopOnRandomInput(LineEnds::crOrCrLf);
+}
+
+TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomLineFeedText) {
+  agreeWithTheRecordLoopOnRandomInput(LineEnds::lf);
 }
 
 }  // namespace

@@ -156,5 +156,22 @@ INSTANTIATE_TEST_SUITE_P(
                  "an empty file name"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+TEST(CommandLine, LfAsksForLineFeedTextAnywhereBeforeTheDoubleDash) {
+  EXPECT_EQ(parseCommandLine({"a", "b", "1", "2"}).lineEnds, LineEnds::crOrCrLf);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--lf", "a", "b", "1", "2"},
+        {"a", "b", "--summary", "1", "2", "--lf"}}) {
+    const CommandLine line = parseCommandLine(words);
+    ASSERT_EQ(line.mode, Mode::copy) << line.wrong;
+    EXPECT_EQ(line.lineEnds, LineEnds::lf);
+    EXPECT_EQ(line.inputName, "a");
+  }
+  const CommandLine named = parseCommandLine({"--", "--lf", "b", "1", "2"});
+  ASSERT_EQ(named.mode, Mode::copy) << named.wrong;
+  EXPECT_EQ(named.inputName, "--lf");
+  EXPECT_EQ(named.lineEnds, LineEnds::crOrCrLf);
+  EXPECT_EQ(parseCommandLine({"--lf"}).mode, Mode::wrong);
+}
+
 }  // namespace
 }  // namespace varnok

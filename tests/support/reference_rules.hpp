@@ -29,7 +29,8 @@ struct ReferenceRecord {
   std::size_t end = 0;   // just past its line end in the input
   bool lineEnd = false;  // false for the last record when the data stop inside it
   bool usual = false;    // no 0 and no other 13 in it, at most 32767 bytes, and
-                         // something follows its 13 in the input
+                         // something follows its 13 in the input; for LF text,
+                         // ended by a 10
 };
 
 struct ReferenceSplit {
@@ -78,6 +79,38 @@ inline std::string referenceOutput(std::string_view input, int begin, int end) {
   std::string output;
   for (const ReferenceRecord& record : referenceRecords(input).records) {
     output += referenceCut(record.bytes, begin, end) + "\r\n";
+  }
+  return output;
+}
+
+// LF text (--lf): the data are cut at every 10; a piece that ends with a 13
+// loses it; the bytes after the last 10, when there are any, are one more
+// record as they stand. Every other byte is data.
+inline ReferenceSplit referenceLineFeedRecords(std::string_view data) {
+  ReferenceSplit split;
+  std::size_t start = 0;
+  while (start < data.size()) {
+    const std::size_t lineFeed = data.find('\n', start);
+    const bool lineEnd = lineFeed != std::string_view::npos;
+    const std::size_t stop = lineEnd ? lineFeed : data.size();
+    std::string record(data.substr(start, stop - start));
+    if (lineEnd && !record.empty() && record.back() == '\r') record.pop_back();
+    if (record.size() > kReferenceMaxRecord) {
+      split.tooLong = true;
+      return split;
+    }
+    start = lineEnd ? lineFeed + 1 : data.size();
+    split.records.push_back(ReferenceRecord{record, start, lineEnd, lineEnd});
+  }
+  return split;
+}
+
+// What the output holds after a copy with --lf: the records before any that is
+// too long, each cut and ended by a 10.
+inline std::string referenceLineFeedOutput(std::string_view input, int begin, int end) {
+  std::string output;
+  for (const ReferenceRecord& record : referenceLineFeedRecords(input).records) {
+    output += referenceCut(record.bytes, begin, end) + "\n";
   }
   return output;
 }

@@ -1,0 +1,175 @@
+// The command line's --lf, run as a script runs it: LF text copied byte for
+// byte as the rule the tests share says, from a file and through a pipe, on
+// the edge cases of the rule and on random bytes; and the hint that a copy
+// without --lf gives when LF lines made one record too long.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "support/headless_run.hpp"
+#include "support/reference_rules.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/text_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using S = std::string;
+using namespace std::string_literals;
+using varnok::testing::slurp;
+
+constexpr const char* kHint = "varnok: lines that end with LF alone make one record; try --lf\n";
+
+struct Shell {
+  int status;
+  std::string errors;
+};
+
+class LineFeedTextTest : public ::testing::Test {
+ protected:
+  // Runs the shell words `words`, "varnok" standing for the program, in the folder.
+  Shell run(const std::string& words) {
+    const std::string command = "cd '" + dir_.string() + "' && varnok() { '" +
+                                varnok::testing::varnokBinary() + "' \"$@\"; } && " + words +
+                                " 2> errors";
+    const int status = std::system(command.c_str());
+    return Shell{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
+                 slurp(dir_ / "errors")};
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+
+  // Copies `input` with --lf from a file and from a pipe (read as it comes,
+  // not mapped), and checks each output and status against the rule.
+  void expectTheRule(const std::string& what, const std::string& input, int begin, int end) {
+    write("in.txt", input);
+    const std::string columns = std::to_string(begin) + " " + std::to_string(end);
+    const varnok::testing::ReferenceSplit split = varnok::testing::referenceLineFeedRecords(input);
+    const std::string expected = varnok::testing::referenceLineFeedOutput(input, begin, end);
+    const struct {
+      const char* how;
+      std::string words;
+      const char* output;
+    } ways[] = {
+        {"named files", "varnok --lf in.txt out.txt " + columns, "out.txt"},
+        {"from a pipe", "cat in.txt | varnok --lf - - " + columns + " > piped.txt", "piped.txt"},
+    };
+    for (const auto& way : ways) {
+      const Shell shell = run(way.words);
+      EXPECT_EQ(shell.status, split.tooLong ? 1 : 0) << what << ", " << way.how;
+      EXPECT_TRUE(slurp(dir_ / way.output) == expected) << what << ", " << way.how;
+      if (split.tooLong) {
+        EXPECT_NE(shell.errors.find("(error 5)\n"), std::string::npos) << what << ", " << way.how;
+        EXPECT_EQ(shell.errors.find(kHint), std::string::npos) << what << ", " << way.how;
+      } else {
+        EXPECT_EQ(shell.errors, "") << what << ", " << way.how;
+      }
+    }
+  }
+
+  varnok::testing::TemporaryFolder folder_{"lf"};
+  const fs::path& dir_ = folder_.path();
+};
+
+// A 32767-byte line whose 13 is the last byte of the first 2 MiB (a mapped
+// window of the file, as it happens) and whose 10 starts the next.
+std::string longLineAcrossTheFirstTwoMegabytes() {
+  const std::size_t start = 2 * 1024 * 1024 - 1 - 32767;  // of the long line
+  std::string input;
+  while (input.size() + 1024 < start) input += S(1023, 'z') + "\n";
+  input += S(start - 1 - input.size(), 'w') + "\n";
+  return input + S(32767, 'y') + "\r\n" + "after\n";
+}
+
+TEST_F(LineFeedTextTest, EdgeCasesAreTheRule) {
+  std::string numbers;
+  for (int i = 1; i <= 20000; ++i) numbers += std::to_string(i) + "\n";
+  const struct {
+    const char* what;
+    std::string input;
+    int begin, end;
+  } cases[] = {
+      {"LF lines", "abcdefghij\n12345\n", 3, 5},
+      {"CR LF lines", "abcdefghij\r\n12345\r\n", 3, 5},
+      {"a lone CR is data", "ab\rcdefgh\n\rx\n", 3, 5},
+      {"a CR then CR LF", "abcdef\r\r\n", 7, 7},
+      {"0 and 26 are data",
+       "a\0bcdef\x1a"
+       "gh\n\x1a\n\0\n"s,
+       2, 4},
+      {"no final LF", "abcdefgh\nxyz", 2, 3},
+      {"no final LF after a CR", "abcdefgh\nxyz\r", 2, 4},
+      {"empty lines", "\n\n\r\n\nabc\n", 1, 1},
+      {"an empty file", "", 1, 1},
+      {"a line exactly END long", "abcdefghij\nabcdefghij\r\n", 3, 10},
+      {"a line one shorter than END", "abcdefghi\nabcdefghi\r\n", 3, 10},
+      {"a line of 32767 bytes", S(32767, 'x') + "\n" + S(32767, 'y') + "\r\nabc\n", 10, 20},
+      {"a last line of 32767 bytes", "abc\n" + S(32767, 'x'), 255, 255},
+      {"a line of 32768 bytes", "first line\n" + S(32768, 'x') + "\nnot read\n", 1, 2},
+      {"a line of 32767 bytes and a lone CR", "first line\n" + S(32767, 'x') + "\r", 1, 2},
+      {"numbers, as seq writes them", numbers, 1, 1},
+      {"a CR LF across the first 2 MiB", longLineAcrossTheFirstTwoMegabytes(), 10, 20},
+  };
+  for (const auto& c : cases) expectTheRule(c.what, c.input, c.begin, c.end);
+}
+
+TEST_F(LineFeedTextTest, RandomInputsAreTheRule) {
+  std::mt19937 random(20261225);
+  const char alphabet[] = {'a', 'b', 'c', '\n', '\n', '\r', '\0', '\x1a', '\xff'};
+  for (int trial = 0; trial < 25; ++trial) {
+    std::string input;
+    const int pieces = std::uniform_int_distribution<int>(0, 400)(random);
+    for (int i = 0; i < pieces; ++i) {
+      if (std::uniform_int_distribution<int>(0, 50)(random) == 0) {
+        // Now and then a line near the limit, with or without its CR.
+        input += S(std::uniform_int_distribution<std::size_t>(32000, 32767)(random), 'L');
+        input += i % 2 == 0 ? "\r\n" : "\n";
+      } else {
+        input += alphabet[std::uniform_int_distribution<std::size_t>(0, 8)(random)];
+      }
+    }
+    const int begin = std::uniform_int_distribution<int>(1, 6)(random);
+    const int end = std::uniform_int_distribution<int>(begin, 8)(random);
+    expectTheRule("trial " + std::to_string(trial), input, begin, end);
+  }
+}
+
+TEST_F(LineFeedTextTest, WithoutLfLineFeedsStayInTheRecordAndATooLongOneBringsTheHint) {
+  write("short.txt", "1\n2\n3\n");
+  ASSERT_EQ(run("varnok short.txt out.txt 200 200").status, 0);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "1\n2\n3\n\r\n");
+
+  std::string numbers;
+  for (int i = 1; i <= 20000; ++i) numbers += std::to_string(i) + "\n";
+  write("numbers.txt", numbers);
+  for (const char* words :
+       {"varnok numbers.txt out.txt 1 1", "varnok - - 1 1 < numbers.txt > out.txt"}) {
+    const Shell shell = run(words);
+    EXPECT_EQ(shell.status, 1) << words;
+    // The failure's own line first, then the hint.
+    const std::size_t hint = shell.errors.find(kHint);
+    ASSERT_NE(hint, std::string::npos) << words << ": " << shell.errors;
+    EXPECT_EQ(hint + std::string(kHint).size(), shell.errors.size()) << words;
+    EXPECT_NE(shell.errors.substr(0, hint).find("(error 5)\n"), std::string::npos) << words;
+  }
+
+  // No hint where --lf would not help: a long record without a 10, or --lf given.
+  write("long.txt", S(40000, 'x') + "\r\n");
+  write("long-lf.txt", S(40000, 'x') + "\n");
+  for (const char* words : {"varnok long.txt out.txt 1 1", "varnok --lf long-lf.txt out.txt 1 1"}) {
+    const Shell shell = run(words);
+    EXPECT_EQ(shell.status, 1) << words;
+    EXPECT_NE(shell.errors.find("(error 5)\n"), std::string::npos) << words;
+    EXPECT_EQ(shell.errors.find(kHint), std::string::npos) << words;
+  }
+}
+
+}  // namespace
