@@ -1,16 +1,12 @@
 // Thousands of whole runs with random keys: names drawn from existing, missing,
 // forbidden and device names, numbers, answers, control bytes. None may crash
 // or hang, none may write to the input, and each ends with a status of ours.
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -76,12 +72,12 @@ TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
       std::getenv("VARNOK_RANDOM_RUNS") ? std::atoi(std::getenv("VARNOK_RANDOM_RUNS")) : 2000;
   for (int run = 0; run < runs; ++run) {
     const std::string keys = randomKeys(random);
-    const varnok::testing::HeadlessRun outcome =
-        varnok::testing::runHeadless(dir, keys, {"ASAN_OPTIONS=detect_leaks=0", 20});
-    ASSERT_TRUE(outcome.exited) << "run " << run;
-    const int code = outcome.status;
-    ASSERT_TRUE(code == 0 || code == 1) << "run " << run << " ended with " << code << "\n"
-                                        << outcome.errors << "\nkeys: " << keys;
+    const varnok::testing::HeadlessRun outcome = varnok::testing::runHeadless(
+        dir, keys,
+        {.environment = {"ASAN_OPTIONS=detect_leaks=0"}, .deadline = std::chrono::seconds(20)});
+    ASSERT_TRUE(outcome.status == 0 || outcome.status == 1)
+        << "run " << run << " " << outcome.status << "\n"
+        << outcome.errors << "\nkeys: " << keys;
     ASSERT_EQ(slurp(dir / "in.txt"), input) << "run " << run << " keys: " << keys;
     ASSERT_TRUE(fs::is_directory(dir / "sub")) << "run " << run;
     // What a run wrote goes, so that no later run can read it.

@@ -15,8 +15,9 @@
 #include <iterator>
 #include <thread>
 
+#include "support/answers.hpp"
 #include "support/headless_run.hpp"
-#include "support/programs.hpp"
+#include "support/program.hpp"
 #include "support/pty_terminal.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -26,10 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 using varnok::testing::PtyTerminal;
 
+using varnok::testing::answers;
 using varnok::testing::slurp;
+using varnok::testing::Stream;
 
 std::string binary() {
-  return varnok::testing::programPath("VARNOK_BINARY", "varnok");
+  return varnok::testing::varnokBinary();
 }
 
 class VarnokTerminalTest : public ::testing::Test {
@@ -126,7 +129,7 @@ TEST_F(VarnokTerminalTest, ARedirectedOutputGetsTheFinalScreen) {
   EXPECT_EQ(terminal.waitForExit(), 0);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
   const varnok::testing::HeadlessRun headless =
-      varnok::testing::runHeadless(dir_, "in.txt\rout.txt\r3\r5\rn\r\r");
+      varnok::testing::runHeadless(dir_, answers({.begin = 3, .end = 5}));
   EXPECT_EQ(slurp(dir_ / "log"), headless.screen);
 }
 
@@ -160,18 +163,12 @@ TEST_F(VarnokTerminalTest, ATerminalThatGoesAwayEndsTheProgram) {
   size.ws_row = 25;
   size.ws_col = 80;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(master);
-    ::dup2(slave, 0);
-    ::dup2(slave, 1);
-    ::dup2(slave, 2);
-    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    ::execl(binary().c_str(), binary().c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  varnok::testing::Program program(
+      {.folder = dir_,
+       .environment = {"TERM=xterm-256color", "ASAN_OPTIONS=detect_leaks=0"},
+       .input = Stream::descriptor(slave),
+       .output = Stream::descriptor(slave),
+       .errors = Stream::descriptor(slave)});
   ::close(slave);
   // Let it draw its first question, then take the terminal away.
   char drained[4096];
@@ -180,19 +177,8 @@ TEST_F(VarnokTerminalTest, ATerminalThatGoesAwayEndsTheProgram) {
     if (::poll(&ready, 1, 20) > 0 && ::read(master, drained, sizeof drained) <= 0) break;
   }
   ::close(master);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 500 && !ended; ++i) {
-    ended = ::waitpid(child, &status, WNOHANG) == child;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(ended) << "still running five seconds after its terminal went away";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(program.wait(std::chrono::seconds(5)), 1)
+      << "five seconds after its terminal went away";
 }
 
 // FIFOs whose other end is missing: waiting for it keeps the keyboard alive,
@@ -233,7 +219,7 @@ TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadl
   EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
 
   const varnok::testing::HeadlessRun outcome =
-      varnok::testing::runHeadless(dir_, "in.txt\rout.txt\r3\r5\rn\r\r");
+      varnok::testing::runHeadless(dir_, answers({.begin = 3, .end = 5}));
   ASSERT_EQ(outcome.status, 0);
   std::string headless = outcome.screen;
   while (headless.size() >= 2 && headless.substr(headless.size() - 2) == "\n\n")

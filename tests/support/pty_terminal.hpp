@@ -10,14 +10,19 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/exit.hpp"
 
 struct VTerm;
 struct VTermScreen;
 
 namespace varnok::testing {
+
+class Program;
 
 struct TerminalCell {
   std::string text;     // UTF-8; a blank for an empty cell
@@ -43,12 +48,10 @@ class PtyTerminal {
   void sendCharacter(std::uint32_t character, int modifiers = 0);
   // Waits until the screen has settled; false when the deadline passed first.
   bool settle(std::chrono::milliseconds deadline = std::chrono::seconds(20));
-  // Waits for the program to end; gives its exit status, or 128 + signal.
-  int waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(20),
-                  const std::function<void()>& onOutput = {});
+  // Waits for the program to end, calling `onOutput` whenever it wrote.
+  Exit waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(20),
+                   const std::function<void()>& onOutput = {});
   void resize(int rows, int columns);
-  // Settle by watching this process instead (a program started by a shell).
-  void watch(pid_t pid) { watched_ = pid; }
   void signal(int signalNumber);
 
   std::string rowText(int row) const;  // 1-based; trailing blanks dropped
@@ -57,22 +60,27 @@ class PtyTerminal {
   const std::string& output() const { return output_; }
   // The same with the terminal's CR LF line ends as LF.
   std::string outputLines() const;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const;
+  // The terminal's modes (as `stty -g` would give them), now and before the
+  // program started.
+  std::string modes() const;
+  const std::string& modesAtStart() const { return modesAtStart_; }
   // The cursor as the terminal shows it: visible, and its shape (1 block,
   // 2 underline, 3 bar), as the program last set them.
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }
   // Called by the emulator when the program sets a terminal property.
   void noteProperty(int property, int value);
-  bool exited() const { return exited_; }
+  bool exited() const { return exit_.kind != Exit::stillRunning; }
 
  private:
   bool pump();  // reads what the program wrote; true when something came
   bool blockedReading() const;
   static void writeBack(const char* bytes, std::size_t length, void* self);
 
-  pid_t pid_ = -1;
-  pid_t watched_ = -1;
+  std::unique_ptr<Program> program_;
+  Exit exit_;
+  std::string modesAtStart_;
   int master_ = -1;
   int slave_ = -1;
   VTerm* vterm_ = nullptr;
@@ -80,10 +88,8 @@ class PtyTerminal {
   int rows_;
   int columns_;
   std::string output_;
-  bool exited_ = false;
   bool cursorVisible_ = true;
   int cursorShape_ = 1;
-  int status_ = 0;
   // Set by send: the kernel hands what was written to the program a moment
   // later, so a quiet screen right after a send proves nothing yet.
   bool inputInFlight_ = false;
