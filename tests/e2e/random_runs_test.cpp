@@ -1,6 +1,7 @@
-// Thousands of whole runs with random keys: names drawn from existing, missing,
-// forbidden and device names, numbers, answers, control bytes. None may crash
-// or hang, none may write to the input, and each ends with a status of ours.
+// Thousands of whole runs with random keys (2000: 20 blocks of 100): names
+// drawn from existing, missing, forbidden and device names, numbers, answers,
+// control bytes. None may crash or hang, none may write to the input, and each
+// ends with a status of ours.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -57,7 +58,14 @@ std::string randomKeys(std::mt19937& random) {
   return keys;
 }
 
-TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
+// The runs come in blocks, each from a seed of its own, so that the blocks can
+// run side by side (and a quick check can take one of them).
+constexpr int kBlocks = 20;
+
+class RandomRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomRuns, NeverCrashHangOrTouchTheInput) {
+  const int block = GetParam();
   const varnok::testing::TemporaryFolder folder("random");
   const fs::path& dir = folder.path();
   std::string input;
@@ -67,9 +75,9 @@ TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
   std::ofstream(dir / "in.txt", std::ios::binary) << input;
   fs::create_symlink("in.txt", dir / "link.txt");
   fs::create_directory(dir / "sub");
-  std::mt19937 random(424242);
-  const int runs =
-      std::getenv("VARNOK_RANDOM_RUNS") ? std::atoi(std::getenv("VARNOK_RANDOM_RUNS")) : 2000;
+  std::mt19937 random(424242 + static_cast<unsigned>(block));
+  const char* asked = std::getenv("VARNOK_RANDOM_RUNS");  // runs in each block
+  const int runs = asked != nullptr ? std::atoi(asked) : 100;
   for (int run = 0; run < runs; ++run) {
     const std::string keys = randomKeys(random);
     const varnok::testing::HeadlessRun outcome = varnok::testing::runHeadless(
@@ -88,5 +96,7 @@ TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
     for (const auto& entry : fs::directory_iterator(dir / "sub")) fs::remove_all(entry.path());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RandomRuns, ::testing::Range(0, kBlocks));
 
 }  // namespace
