@@ -2,7 +2,6 @@
 // output that cannot take the final screen. Whatever happens, the run reports
 // it, never dies of a signal or an abort, and the output holds whole records.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "support/answers.hpp"
 #include "support/headless_run.hpp"
+#include "support/process_state.hpp"
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -36,6 +35,7 @@ using varnok::testing::Program;
 using varnok::testing::runHeadless;
 using varnok::testing::slurp;
 using varnok::testing::Stream;
+using varnok::testing::ThreadState;
 using varnok::testing::typedHeadless;
 
 const std::string kKeys = answers({.begin = 10, .end = 20});
@@ -148,14 +148,20 @@ TEST_P(StalledReaderTest, ASignalGivesUpTheBlockedWrite) {
   ASSERT_GE(reader, 0);
   Program program(typedHeadless(dir_));
   program.type(answers({.output = "out.fifo", .begin = 10, .end = 20}));
-  // Wait until the pipe is full and stays so: the program is stuck writing.
-  int unread = 0;
-  for (int i = 0; i < 2000 && unread < 65536; ++i) {
-    ::ioctl(reader, FIONREAD, &unread);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GE(unread, 65536) << "the program never filled the pipe";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The program is stuck writing: the pipe full, the writer asleep waiting
+  // for room in it, the main thread asleep waiting for the writer.
+  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+  const auto stuck = [&] {
+    if (varnok::testing::unreadIn(reader) < capacity) return false;
+    bool writerWaits = false;
+    for (const ThreadState& thread : varnok::testing::threadsOf(program.pid())) {
+      writerWaits =
+          writerWaits || (thread.state == 'S' && varnok::testing::isPollCall(thread.call));
+    }
+    const ThreadState main = varnok::testing::lookAt(program.pid());
+    return writerWaits && main.state == 'S' && varnok::testing::isFutexCall(main.call);
+  };
+  ASSERT_TRUE(varnok::testing::waitUntil(stuck)) << "the program never got stuck writing";
   EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
   ::close(reader);
   EXPECT_NE(slurp(dir_ / "screen").find("INPUT FILE NAME"), std::string::npos);

@@ -8,17 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
 #include "support/answers.hpp"
 #include "support/headless_run.hpp"
+#include "support/process_state.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
@@ -87,12 +86,15 @@ TEST_P(SignalsTest, AnInputThatNeverEndsARecordStillStops) {
   const int signalNumber = GetParam();
   Program program(typedHeadless(dir_));
   // /dev/zero gives only bytes that are dropped: one record that never ends.
-  program.type(answers({.input = "/dev/zero"}));
-  for (int i = 0; i < 2000 && !fs::exists(dir_ / "out.txt"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const std::string keys = answers({.input = "/dev/zero"});
+  program.type(keys.substr(0, keys.size() - 1));
+  ASSERT_TRUE(program.waitForKeys());  // at the go-ahead question
+  const long long before = varnok::testing::readsOf(program.pid()).bytes;
+  program.type("\r");
+  // The copy is under way: megabytes of it read.
+  ASSERT_TRUE(varnok::testing::waitUntil(
+      [&] { return varnok::testing::readsOf(program.pid()).bytes >= before + (4 << 20); }));
   ASSERT_TRUE(fs::exists(dir_ / "out.txt"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "");
 }

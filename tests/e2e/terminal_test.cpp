@@ -1,7 +1,6 @@
 // The full-screen front end in a real terminal emulator: colours, glyphs, keys,
 // resizing, and the terminal given back as it was on every way out.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -12,9 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <thread>
 
+#include "support/process_state.hpp"
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "support/temporary_folder.hpp"
@@ -258,12 +256,7 @@ TEST_P(LoopSignalTest, TerminalRestoredAndRecordsWritten) {
   ASSERT_EQ(::write(feed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
   // Once the program has taken both records, they are written whenever the
   // signal comes: it is noticed only before the next read.
-  for (int i = 0; i < 2000; ++i) {
-    int unread = 1;
-    ::ioctl(feed, FIONREAD, &unread);
-    if (unread == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(varnok::testing::waitUntilWaiting(terminal.pid(), false, feed));
   terminal.signal(signalNumber);
   EXPECT_EQ(terminal.waitForExit(), 128 + signalNumber);
   ::close(feed);

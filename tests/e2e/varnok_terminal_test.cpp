@@ -1,22 +1,19 @@
 // The real program in a real terminal: a whole run typed as a user types it.
-#include <poll.h>
+#include <fcntl.h>
 #include <pty.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <thread>
 
 #include "support/answers.hpp"
 #include "support/headless_run.hpp"
+#include "support/process_state.hpp"
 #include "support/program.hpp"
 #include "support/pty_terminal.hpp"
 #include "support/temporary_folder.hpp"
@@ -28,8 +25,10 @@ namespace fs = std::filesystem;
 using varnok::testing::PtyTerminal;
 
 using varnok::testing::answers;
+using varnok::testing::sitsWaiting;
 using varnok::testing::slurp;
 using varnok::testing::Stream;
+using varnok::testing::waitUntil;
 
 std::string binary() {
   return varnok::testing::varnokBinary();
@@ -170,12 +169,16 @@ TEST_F(VarnokTerminalTest, ATerminalThatGoesAwayEndsTheProgram) {
        .output = Stream::descriptor(slave),
        .errors = Stream::descriptor(slave)});
   ::close(slave);
-  // Let it draw its first question, then take the terminal away.
-  char drained[4096];
-  for (int i = 0; i < 100; ++i) {
-    pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 20) > 0 && ::read(master, drained, sizeof drained) <= 0) break;
-  }
+  // Let it draw its first question (a read of our side, failing for want of
+  // more, has taken in all it wrote), then take the terminal away.
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  const auto drained = [master] {
+    char screen[4096];
+    bool any = false;
+    while (::read(master, screen, sizeof screen) > 0) any = true;
+    return !any;
+  };
+  ASSERT_TRUE(waitUntil([&] { return sitsWaiting(program.pid(), true, drained); }));
   ::close(master);
   EXPECT_EQ(program.wait(std::chrono::seconds(5)), 1)
       << "five seconds after its terminal went away";
@@ -191,7 +194,9 @@ TEST_F(VarnokTerminalTest, CtrlCEndsAWaitForTheOtherEndOfAFifo) {
     PtyTerminal terminal(binary(), "xterm-256color", dir_);
     ASSERT_TRUE(terminal.settle());
     terminal.send(answers);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Waiting for the other end: asleep in a poll, which nothing before does.
+    ASSERT_TRUE(waitUntil([&] { return sitsWaiting(terminal.pid(), false, [] { return true; }); }))
+        << answers;
     terminal.send("\x03");
     EXPECT_EQ(terminal.waitForExit(std::chrono::seconds(10)), 0) << answers;
   }

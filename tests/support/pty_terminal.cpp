@@ -12,11 +12,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
-#include <thread>
 
+#include "support/process_state.hpp"
 #include "support/program.hpp"
+#include "support/waiting.hpp"
 
 namespace varnok::testing {
 
@@ -106,15 +106,17 @@ void PtyTerminal::writeBack(const char* bytes, std::size_t length, void* self) {
 }
 
 void PtyTerminal::send(std::string_view bytes) {
-  inputInFlight_ = !bytes.empty() || inputInFlight_;
   while (!bytes.empty()) {
     const ssize_t written = ::write(master_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else {
-      pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
     }
+    // The program's input is full: what it writes meanwhile is taken, so
+    // that it can go on to read.
+    pump();
+    pollfd room{master_, POLLOUT, 0};
+    ::poll(&room, 1, 100);
   }
 }
 
@@ -142,56 +144,39 @@ bool PtyTerminal::pump() {
   return any;
 }
 
-bool PtyTerminal::blockedReading() const {
-  std::ifstream syscall("/proc/" + std::to_string(pid()) + "/syscall");
-  std::string first;
-  syscall >> first;
-  if (first != "0") return false;  // read(2)
-  std::string fd;
-  syscall >> fd;
-  return fd == "0x0";
+bool PtyTerminal::quiet() {
+  return sitsWaiting(pid(), true, [this] {
+    // A poll of the terminal first hands the program's side whatever is still
+    // on its way there (as a read of it does), so no key sent so far is left
+    // out; an unread one means the program has work to do.
+    pollfd keys{slave_, POLLIN, 0};
+    if (::poll(&keys, 1, 0) != 0) return false;
+    // Likewise the reading in pump, until nothing more comes, takes in all the
+    // program wrote before.
+    return !pump();
+  });
 }
 
 bool PtyTerminal::settle(std::chrono::milliseconds deadline) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  // Until the keys are seen arriving (queued for the program, or the program
-  // busy or drawing), give them up to half a second to get through.
-  const auto inFlightUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  int quiet = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    const bool wrote = pump();
-    if (exited()) return true;
-    int unreadInput = 0;
-    int unreadOutput = 0;
-    ::ioctl(slave_, FIONREAD, &unreadInput);
-    ::ioctl(master_, FIONREAD, &unreadOutput);
-    if (inputInFlight_) {
-      if (wrote || unreadInput > 0 || !blockedReading() ||
-          std::chrono::steady_clock::now() > inFlightUntil) {
-        inputInFlight_ = false;
-      } else {
-        pollfd waiting{master_, POLLIN, 0};
-        ::poll(&waiting, 1, 1);
-        continue;
-      }
-    }
-    if (!wrote && unreadInput == 0 && unreadOutput == 0 && blockedReading()) {
-      if (++quiet >= 2) return true;
-    } else {
-      quiet = 0;
-    }
-    pollfd waiting{master_, POLLIN, 0};
-    ::poll(&waiting, 1, 5);
-  }
-  return false;
+  return waitUntil(
+      [this] {
+        pump();
+        return exited() || quiet();
+      },
+      deadline);
 }
 
 Exit PtyTerminal::waitForExit(std::chrono::milliseconds deadline,
                               const std::function<void()>& onOutput) {
   const auto until = std::chrono::steady_clock::now() + deadline;
-  while (!exited() && std::chrono::steady_clock::now() < until) {
-    pollfd waiting{master_, POLLIN, 0};
-    ::poll(&waiting, 1, 5);
+  while (!exited()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd watched[2] = {{master_, POLLIN, 0}, {program_->endDescriptor(), POLLIN, 0}};
+    // Without a descriptor for the end, the end is looked for every 5 ms.
+    const bool endSeen = program_->endDescriptor() >= 0;
+    ::poll(watched, endSeen ? 2 : 1, static_cast<int>(endSeen ? left.count() : 5));
     if (pump() && onOutput) onOutput();
   }
   pump();

@@ -1,8 +1,11 @@
 // A real terminal for end-to-end tests: the program runs under a pseudo-terminal
 // and its output is read by libvterm, so each cell's text and colours can be
-// checked as a user would see them. Waiting is by observation: the screen has
-// settled when the program is blocked reading its terminal, nothing typed is
-// still unread and nothing it wrote is still unshown, twice in a row.
+// checked as a user would see them. Waiting is by observation, never by time:
+// the screen has settled when the program sits in a read of its terminal,
+// every key sent has reached it and been taken, and all it wrote is shown.
+// The kernel passes bytes between the two sides of a pseudo-terminal a moment
+// after they are written; a poll of the program's side and a read of ours
+// first wait for what is on its way, so that nothing is missed in transit.
 #pragma once
 
 #include <sys/types.h>
@@ -46,7 +49,8 @@ class PtyTerminal {
   // `key` is a VTermKey, `modifiers` a VTermModifier mask.
   void sendKey(int key, int modifiers = 0);
   void sendCharacter(std::uint32_t character, int modifiers = 0);
-  // Waits until the screen has settled; false when the deadline passed first.
+  // Waits until the screen has settled (or the program ended); false when the
+  // deadline passed first.
   bool settle(std::chrono::milliseconds deadline = std::chrono::seconds(20));
   // Waits for the program to end, calling `onOutput` whenever it wrote.
   Exit waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(20),
@@ -74,8 +78,8 @@ class PtyTerminal {
   bool exited() const { return exit_.kind != Exit::stillRunning; }
 
  private:
-  bool pump();  // reads what the program wrote; true when something came
-  bool blockedReading() const;
+  bool pump();   // reads what the program wrote; true when something came
+  bool quiet();  // one look: the screen has settled
   static void writeBack(const char* bytes, std::size_t length, void* self);
 
   std::unique_ptr<Program> program_;
@@ -90,9 +94,6 @@ class PtyTerminal {
   std::string output_;
   bool cursorVisible_ = true;
   int cursorShape_ = 1;
-  // Set by send: the kernel hands what was written to the program a moment
-  // later, so a quiet screen right after a send proves nothing yet.
-  bool inputInFlight_ = false;
 };
 
 }  // namespace varnok::testing
