@@ -1,7 +1,7 @@
 # Two commands do everything on a fresh Debian 12 or 13 machine:
 #   make run   installs what the build needs, builds build/varnok and starts it
 #   make test  installs what the build needs and runs every test in sanitizer builds
-#   make check the unit and flow tests only, in a minute or so
+#   make check the unit and flow tests only, in seconds
 BUILD := build
 TEST_BUILD := build-test
 JOBS := $(shell nproc 2>/dev/null || echo 2)

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
+#include "support/answers.hpp"
 #include "support/pty_terminal.hpp"
-#include "support/text_files.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -21,10 +21,14 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   terminal.send(answers);
   std::set<std::string> counts;
-  const int status = terminal.waitForExit(std::chrono::minutes(10), [&] {
+  const varnok::testing::Exit exit = terminal.waitForExit(std::chrono::minutes(10), [&] {
     const std::string row = terminal.rowText(5);
     if (row.size() >= 54) counts.insert(row.substr(47));
   });
+  // As a shell reports it.
+  const int status = exit.kind == varnok::testing::Exit::signalled ? 128 + exit.number
+                     : exit.kind == varnok::testing::Exit::exited  ? exit.number
+                                                                   : -1;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%.3f %zu %d\n", seconds, counts.size(), status);

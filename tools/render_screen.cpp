@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/answers.hpp"
 #include "support/pty_terminal.hpp"
-#include "support/text_files.hpp"
 
 namespace {
 

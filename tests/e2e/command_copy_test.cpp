@@ -2,24 +2,21 @@
 // output of the dialogue on the same files, standard input and output both
 // ways, a failure as one line and status 1, a signal as 128 + N.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "support/headless_program.hpp"
+#include "support/answers.hpp"
 #include "support/headless_run.hpp"
+#include "support/program.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
@@ -27,23 +24,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using varnok::testing::answers;
+using varnok::testing::Exit;
+using varnok::testing::Program;
 using varnok::testing::runHeadless;
 using varnok::testing::slurp;
+using varnok::testing::Stream;
 
-struct Shell {
-  int status;
+using Words = std::vector<std::string>;
+
+struct Copy {
+  Exit status;
   std::string errors;
+  std::string output;  // what came through standard output, when it was a pipe
 };
 
 class CommandCopyTest : public ::testing::Test {
  protected:
-  // Runs `words` after the program's name (shell words) in the folder.
-  Shell run(const std::string& words) {
-    const std::string command = "cd '" + dir_.string() + "' && '" +
-                                varnok::testing::varnokBinary() + "' " + words + " 2> errors";
-    const int status = std::system(command.c_str());
-    return Shell{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
-                 slurp(dir_ / "errors")};
+  // Runs the program with `arguments` in the folder, standard error into a file.
+  Copy run(const Words& arguments, Stream input = Stream::inherited(),
+           Stream output = Stream::inherited()) {
+    Program program({.arguments = arguments,
+                     .folder = dir_,
+                     .input = std::move(input),
+                     .output = std::move(output),
+                     .errors = Stream::file("errors")});
+    const Exit status = program.wait();
+    return Copy{status, slurp(dir_ / "errors"), program.output()};
   }
 
   varnok::testing::TemporaryFolder folder_{"command"};
@@ -72,26 +79,33 @@ TEST_F(CommandCopyTest, WritesWhatTheDialogueWrites) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << awkwardInput(random);
   for (const auto& [begin, end] : {std::pair{1, 1}, {10, 20}, {3, 255}, {200, 210}}) {
     const std::string columns = std::to_string(begin) + " " + std::to_string(end);
-    const auto dialogue = runHeadless(dir_, "in.txt\rdialogue.txt\r" + std::to_string(begin) +
-                                                "\r" + std::to_string(end) + "\rn\r\r");
+    const auto dialogue =
+        runHeadless(dir_, answers({.output = "dialogue.txt", .begin = begin, .end = end}));
     ASSERT_EQ(dialogue.status, 0) << dialogue.screen;
-    ASSERT_EQ(run("in.txt named.txt " + columns).status, 0);
-    ASSERT_EQ(run("- piped.txt " + columns + " < in.txt").status, 0);
-    ASSERT_EQ(run("- - " + columns + " < in.txt > filtered.txt").status, 0);
-    ASSERT_EQ(run("in.txt - " + columns + " | cat > through.txt").status, 0);
-    ASSERT_EQ(run("- - " + columns + " < in.txt | cat > both.txt").status, 0);
+    const std::string first = std::to_string(begin), last = std::to_string(end);
+    const Stream in = Stream::file("in.txt");
+    ASSERT_EQ(run({"in.txt", "named.txt", first, last}).status, 0);
+    ASSERT_EQ(run({"-", "piped.txt", first, last}, in).status, 0);
+    ASSERT_EQ(run({"-", "-", first, last}, in, Stream::file("filtered.txt")).status, 0);
+    const Copy through = run({"in.txt", "-", first, last}, Stream::inherited(), Stream::pipe());
+    ASSERT_EQ(through.status, 0);
+    const Copy both = run({"-", "-", first, last}, in, Stream::pipe());
+    ASSERT_EQ(both.status, 0);
     const std::string expected = slurp(dir_ / "dialogue.txt");
-    for (const char* name : {"named.txt", "piped.txt", "filtered.txt", "through.txt", "both.txt"}) {
+    for (const char* name : {"named.txt", "piped.txt", "filtered.txt"}) {
       EXPECT_TRUE(slurp(dir_ / name) == expected) << name << ", columns " << columns;
     }
+    EXPECT_TRUE(through.output == expected) << "to a pipe, columns " << columns;
+    EXPECT_TRUE(both.output == expected) << "a pipe from a file, columns " << columns;
   }
 }
 
 TEST_F(CommandCopyTest, SummaryGoesToStandardError) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\n";
-  const Shell shell = run("--summary in.txt out.txt 3 5 > screen");
-  EXPECT_EQ(shell.status, 0);
-  EXPECT_EQ(shell.errors,
+  const Copy copy = run({"--summary", "in.txt", "out.txt", "3", "5"}, Stream::inherited(),
+                        Stream::file("screen"));
+  EXPECT_EQ(copy.status, 0);
+  EXPECT_EQ(copy.errors,
             " RECORDS IN       :  2\n RECORDS OUT      :  2\n RECORDS DROPPED  :  0\n");
   EXPECT_EQ(slurp(dir_ / "screen"), "");  // nothing on standard output
 }
@@ -100,40 +114,46 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\n";
   fs::create_symlink("in.txt", dir_ / "link.txt");
   const struct {
-    const char* words;
+    Words words;
+    Stream output;
     const char* line;
   } cases[] = {
-      {"missing.txt out.txt 1 2", "varnok: missing.txt: file not found (error 53)\n"},
-      {"in.txt link.txt 1 2", "varnok: link.txt: is the input file (error 55)\n"},
-      {"in.txt IN.TXT 1 2", "varnok: IN.TXT: is the input file (error 55)\n"},
-      {"in.txt - 1 2 >> in.txt", "varnok: standard output: is the input file (error 55)\n"},
-      {"in.txt /dev/full 1 2",
-       "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"},
-      {"in.txt KYBD: 1 2", "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
-      {"'a*b' out.txt 1 2", "varnok: 'a*b': bad file name (error 64)\n"},
+      {{"missing.txt", "out.txt", "1", "2"},
+       {},
+       "varnok: missing.txt: file not found (error 53)\n"},
+      {{"in.txt", "link.txt", "1", "2"}, {}, "varnok: link.txt: is the input file (error 55)\n"},
+      {{"in.txt", "IN.TXT", "1", "2"}, {}, "varnok: IN.TXT: is the input file (error 55)\n"},
+      {{"in.txt", "-", "1", "2"},
+       Stream::appendedTo("in.txt"),
+       "varnok: standard output: is the input file (error 55)\n"},
+      {{"in.txt", "/dev/full", "1", "2"}, {}, "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"},
+      {{"in.txt", "KYBD:", "1", "2"}, {}, "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
+      {{"a*b", "out.txt", "1", "2"}, {}, "varnok: 'a*b': bad file name (error 64)\n"},
   };
   for (const auto& c : cases) {
-    const Shell shell = run(c.words);
-    EXPECT_EQ(shell.status, 1) << c.words;
-    EXPECT_EQ(shell.errors, c.line) << c.words;
-    EXPECT_EQ(slurp(dir_ / "in.txt"), "abcdefghij\r\n12345\r\n") << c.words;
+    const Copy copy = run(c.words, Stream::inherited(), c.output);
+    const std::string words = ::testing::PrintToString(c.words);
+    EXPECT_EQ(copy.status, 1) << words;
+    EXPECT_EQ(copy.errors, c.line) << words;
+    EXPECT_EQ(slurp(dir_ / "in.txt"), "abcdefghij\r\n12345\r\n") << words;
   }
 }
 
 TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
-  for (const char* words :
-       {"a", "a b 1", "a b 1 2 3", "a a 1 2", "a b 0 2", "a b 5 4", "--nope a b 1 2", "a b x 2"}) {
-    const Shell shell = run(std::string(words) + " < /dev/null");
-    EXPECT_EQ(shell.status, 2) << words;
-    EXPECT_NE(shell.errors.find("\nTry 'varnok --help'.\n"), std::string::npos) << words;
-    EXPECT_EQ(shell.errors.rfind("varnok: ", 0), 0u) << words;
+  for (const Words& words :
+       {Words{"a"}, Words{"a", "b", "1"}, Words{"a", "b", "1", "2", "3"}, Words{"a", "a", "1", "2"},
+        Words{"a", "b", "0", "2"}, Words{"a", "b", "5", "4"}, Words{"--nope", "a", "b", "1", "2"},
+        Words{"a", "b", "x", "2"}}) {
+    const Copy copy = run(words, Stream::file("/dev/null"));
+    EXPECT_EQ(copy.status, 2) << ::testing::PrintToString(words);
+    EXPECT_NE(copy.errors.find("\nTry 'varnok --help'.\n"), std::string::npos)
+        << ::testing::PrintToString(words);
+    EXPECT_EQ(copy.errors.rfind("varnok: ", 0), 0u) << ::testing::PrintToString(words);
   }
-  const Shell help = run("--help > usage");
-  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(run({"--help"}, Stream::inherited(), Stream::file("usage")).status, 0);
   EXPECT_NE(slurp(dir_ / "usage").find("varnok [--summary] [--lf] INPUT OUTPUT BEGIN END"),
             std::string::npos);
-  const Shell version = run("--version > version");
-  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(run({"--version"}, Stream::inherited(), Stream::file("version")).status, 0);
   EXPECT_EQ(slurp(dir_ / "version").rfind("VARNOK 7.0\n", 0), 0u);
   EXPECT_NE(slurp(dir_ / "version").find("MIT"), std::string::npos);
 }
@@ -142,27 +162,17 @@ TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
 // output closed, and the status is 128 + N.
 TEST_F(CommandCopyTest, ASignalEndsTheCopyWithTheOutputWritten) {
   ASSERT_EQ(::mkfifo((dir_ / "in.fifo").c_str(), 0600), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    const std::string binary = varnok::testing::varnokBinary();
-    ::execl(binary.c_str(), binary.c_str(), "in.fifo", "out.txt", "1", "3",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  Program program({.arguments = {"in.fifo", "out.txt", "1", "3"},
+                   .folder = dir_,
+                   .environment = {"ASAN_OPTIONS=detect_leaks=0"}});
   const int feed = ::open((dir_ / "in.fifo").c_str(), O_WRONLY);
   ASSERT_GE(feed, 0);
   const std::string records = "abcdef\r\nghijkl\r\n";
   ASSERT_EQ(::write(feed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
   // Waiting on the FIFO again, with everything sent taken.
-  ASSERT_TRUE(varnok::testing::waitUntilWaiting(child, false, feed));
-  ::kill(child, SIGTERM);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(program.waitForInput(feed));
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
   ::close(feed);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "def\r\njkl\r\n");
 }
 

@@ -1,16 +1,12 @@
 // The real binary with answers piped in: the final screen on standard output.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
+#include "support/answers.hpp"
 #include "support/headless_run.hpp"
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
@@ -20,10 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using varnok::testing::answers;
+using varnok::testing::runHeadless;
 using varnok::testing::slurp;
 
 using Outcome = varnok::testing::HeadlessRun;
-using varnok::testing::runHeadless;
 
 class HeadlessTest : public ::testing::Test {
  protected:
@@ -33,7 +30,7 @@ class HeadlessTest : public ::testing::Test {
 
 TEST_F(HeadlessTest, PipedRunPrintsTheFinalScreen) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\n";
-  const Outcome outcome = runHeadless(dir_, "in.txt\rout.txt\r3\r5\rn\r\r");
+  const Outcome outcome = runHeadless(dir_, answers({.begin = 3, .end = 5}));
   EXPECT_EQ(outcome.status, 0);
   const std::string expected =
       "VARNOK  Ver. 7.0\n"
@@ -73,7 +70,7 @@ TEST_F(HeadlessTest, LineFeedsAreEnterAndCrLfIsOne) {
 
 TEST_F(HeadlessTest, OutputToFullDiskIsReportedAtTheClose) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abc\r\n";
-  const Outcome outcome = runHeadless(dir_, "in.txt\r/dev/full\r1\r1\rn\r\r");
+  const Outcome outcome = runHeadless(dir_, answers({.output = "/dev/full"}));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.screen.find("Error  61  occurred at line  450\nSorry about that.\n"),
             std::string::npos)
@@ -88,7 +85,7 @@ TEST_F(HeadlessTest, EndOfInputGivesStatus1) {
 
 TEST_F(HeadlessTest, QuitAtTheViewerLeavesTheEarlierRecords) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\nxyz\r\n";
-  const Outcome outcome = runHeadless(dir_, "in.txt\rout.txt\r2\r4\ry\r\ryq");
+  const Outcome outcome = runHeadless(dir_, answers({.begin = 2, .end = 4, .view = true}) + "yq");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_NE(outcome.screen.find("\n12345\n15\n View next record too?  (Y/N)\n"), std::string::npos)
       << outcome.screen;
@@ -127,7 +124,7 @@ TEST_F(HeadlessTest, AgreesWithAnOracleOnGeneratedFiles) {
     }
     std::ofstream(dir_ / "in.bin", std::ios::binary) << input;
     const Outcome outcome = runHeadless(
-        dir_, "in.bin\rout.bin\r" + std::to_string(begin) + "\r" + std::to_string(end) + "\rn\r\r");
+        dir_, answers({.input = "in.bin", .output = "out.bin", .begin = begin, .end = end}));
     ASSERT_EQ(outcome.status, 0) << outcome.screen;
     ASSERT_EQ(slurp(dir_ / "out.bin"), expected) << "columns " << begin << " to " << end;
     EXPECT_NE(outcome.screen.find(" RECORDS IN       :  " + std::to_string(count) +
@@ -155,7 +152,8 @@ TEST_F(HeadlessTest, AgreesWithAnOracleAcrossManyBuffers) {
     ++count;
   }
   std::ofstream(dir_ / "big.bin", std::ios::binary) << input;
-  const Outcome outcome = runHeadless(dir_, "big.bin\rout.bin\r10\r30\rn\r\r");
+  const Outcome outcome =
+      runHeadless(dir_, answers({.input = "big.bin", .output = "out.bin", .begin = 10, .end = 30}));
   ASSERT_EQ(outcome.status, 0) << outcome.screen;
   ASSERT_TRUE(slurp(dir_ / "out.bin") == expected) << "the output differs";
   EXPECT_NE(outcome.screen.find(" RECORDS IN       :  " + std::to_string(count) +

@@ -1,9 +1,6 @@
 // A test-only program around the real full-screen front end: row 1 shows the
 // colour pairs the program uses, row 2 some glyph bytes, row 4 the last key by
-// name. "q" ends it. Its process id goes to the file "pid".
-#include <unistd.h>
-
-#include <fstream>
+// name. "q" ends it.
 #include <string>
 
 #include "base/failure.hpp"
@@ -73,7 +70,6 @@ std::string nameOf(varnok::Key key) {
 }  // namespace
 
 int main() {
-  std::ofstream("pid") << ::getpid() << "\n";
   varnok::installSignalFlags();
   std::string whyNot;
   auto frontEnd = varnok::makeCursesFrontEnd(stdout, false, whyNot);

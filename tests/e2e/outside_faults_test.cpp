@@ -2,9 +2,8 @@
 // output that cannot take the final screen. Whatever happens, the run reports
 // it, never dies of a signal or an abort, and the output holds whole records.
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,25 +11,34 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
-#include "support/headless_program.hpp"
+#include "support/answers.hpp"
 #include "support/headless_run.hpp"
+#include "support/process_state.hpp"
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
+#include "support/whole_records.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using varnok::testing::answers;
+using varnok::testing::Exit;
 using varnok::testing::HeadlessRun;
+using varnok::testing::isWholeRecordPrefix;
+using varnok::testing::Program;
 using varnok::testing::runHeadless;
 using varnok::testing::slurp;
+using varnok::testing::Stream;
+using varnok::testing::ThreadState;
+using varnok::testing::typedHeadless;
+
+const std::string kKeys = answers({.begin = 10, .end = 20});
 
 class OutsideFaultsTest : public ::testing::Test {
  protected:
@@ -43,22 +51,19 @@ class OutsideFaultsTest : public ::testing::Test {
           std::to_string(i) + "\r\n";
     }
     std::ofstream(dir_ / "in.txt", std::ios::binary) << input_;
-    expected_ = varnok::testing::referenceOutput(input_, 10, 20);
+    reference_ = varnok::testing::referenceRun(input_, 10, 20);
+    expected_ = reference_.bytes;
   }
-  // The output is a prefix of the expected one that ends at a record's end.
   void expectWholeRecords(const std::string& context) {
-    const std::string written = slurp(dir_ / "out.txt");
-    EXPECT_TRUE(written == expected_.substr(0, written.size()))
-        << context << ": the " << written.size() << " bytes written differ";
-    EXPECT_TRUE(written.empty() || written.substr(written.size() - 2) == "\r\n")
-        << context << ": ends in part of a record";
+    EXPECT_TRUE(isWholeRecordPrefix(slurp(dir_ / "out.txt"), reference_)) << context;
     EXPECT_TRUE(slurp(dir_ / "in.txt") == input_) << context << ": the input changed";
   }
 
   varnok::testing::TemporaryFolder folder_{"outside"};
   const fs::path& dir_ = folder_.path();
   std::string input_;
-  std::string expected_;
+  varnok::testing::ReferenceOutput reference_;
+  std::string expected_;  // reference_.bytes
 };
 
 // The file size limit, reached by the last write at the close (a small file,
@@ -71,11 +76,8 @@ TEST_F(OutsideFaultsTest, AFileSizeLimitIsADiskFullNotADeath) {
   for (const auto& c : cases) {
     makeInput(c.records);
     fs::remove(dir_ / "out.txt");
-    // 100 blocks: 51200 bytes for dash, whose blocks are of 512.
-    const HeadlessRun run =
-        runHeadless(dir_, "in.txt\rout.txt\r10\r20\rn\r\r", {"ulimit -f 100 &&"});
+    const HeadlessRun run = runHeadless(dir_, kKeys, {.limits = {{RLIMIT_FSIZE, 51200}}});
     const std::string context = std::to_string(c.records) + " records";
-    ASSERT_TRUE(run.exited) << context;
     EXPECT_EQ(run.status, 1) << context << "\n" << run.screen;
     EXPECT_NE(run.screen.find(std::string("Error  61  occurred at line  ") + c.stage + "\n"),
               std::string::npos)
@@ -119,24 +121,20 @@ TEST_F(OutsideFaultsTest, AMemoryLimitIsFailure7NotAnAbort) {
   if (binary.empty() || !fs::exists(binary)) GTEST_SKIP() << "no release binary configured";
   makeInput(40000);
   const auto limited = [&](int kilobytes, const std::string& keys) {
-    std::ofstream(dir_ / "keys", std::ios::binary) << keys;
     fs::remove(dir_ / "out.txt");
-    const std::string command = "cd '" + dir_.string() + "' && ulimit -v " +
-                                std::to_string(kilobytes) + " && '" + binary +
-                                "' < keys > screen 2> errors";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+    return runHeadless(dir_, keys,
+                       {.limits = {{RLIMIT_AS, rlim_t(kilobytes) * 1024}}, .binary = binary});
   };
   int tried = 0;
   for (int kilobytes = 5000; kilobytes <= 12000; kilobytes += 250) {
     // Started at all: it gets as far as its first question.
-    if (limited(kilobytes, "") != 1 || slurp(dir_ / "screen").empty()) continue;
+    const HeadlessRun first = limited(kilobytes, "");
+    if (first.status != 1 || first.screen.empty()) continue;
     ++tried;
-    const int status = limited(kilobytes, "in.txt\rout.txt\r10\r20\rn\r\r");
-    const std::string screen = slurp(dir_ / "screen");
-    const std::string context =
-        std::to_string(kilobytes) + " KB\n" + screen + slurp(dir_ / "errors");
-    ASSERT_TRUE(status == 0 || status == 1) << "status " << status << " at " << context;
+    const HeadlessRun run = limited(kilobytes, kKeys);
+    const Exit status = run.status;
+    const std::string context = std::to_string(kilobytes) + " KB\n" + run.screen + run.errors;
+    ASSERT_TRUE(status == 0 || status == 1) << status << " at " << context;
     if (status == 0) {
       EXPECT_TRUE(slurp(dir_ / "out.txt") == expected_) << context;
     } else {
@@ -157,16 +155,22 @@ TEST_P(StalledReaderTest, ASignalGivesUpTheBlockedWrite) {
   // Our end first, so that the program's open finds a reader.
   const int reader = ::open((dir_ / "out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  varnok::testing::Program program(dir_);
-  program.type("in.txt\rout.fifo\r10\r20\rn\r\r");
-  // Wait until the pipe is full and stays so: the program is stuck writing.
-  int unread = 0;
-  for (int i = 0; i < 2000 && unread < 65536; ++i) {
-    ::ioctl(reader, FIONREAD, &unread);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GE(unread, 65536) << "the program never filled the pipe";
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Program program(typedHeadless(dir_));
+  program.type(answers({.output = "out.fifo", .begin = 10, .end = 20}));
+  // The program is stuck writing: the pipe full, the writer asleep waiting
+  // for room in it, the main thread asleep waiting for the writer.
+  const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+  const auto stuck = [&] {
+    if (varnok::testing::unreadIn(reader) < capacity) return false;
+    bool writerWaits = false;
+    for (const ThreadState& thread : varnok::testing::threadsOf(program.pid())) {
+      writerWaits =
+          writerWaits || (thread.state == 'S' && varnok::testing::isPollCall(thread.call));
+    }
+    const ThreadState main = varnok::testing::lookAt(program.pid());
+    return writerWaits && main.state == 'S' && varnok::testing::isFutexCall(main.call);
+  };
+  ASSERT_TRUE(varnok::testing::waitUntil(stuck)) << "the program never got stuck writing";
   EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
   ::close(reader);
   EXPECT_NE(slurp(dir_ / "screen").find("INPUT FILE NAME"), std::string::npos);
@@ -185,12 +189,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledReaderTest,
 TEST_F(OutsideFaultsTest, AnInputThatShrinksEndsWhereItEndsOrFails) {
   makeInput(60000);
   {
-    varnok::testing::Program program(dir_);
+    Program program(typedHeadless(dir_));
     program.type("in.txt\rout.txt\r10\r20\rn\r");
-    ASSERT_TRUE(program.waitReading(true, program.keysFd()));
+    ASSERT_TRUE(program.waitForKeys());
     fs::resize_file(dir_ / "in.txt", 100000);
     program.type("\r");
-    EXPECT_EQ(program.waitForExit(), 0) << slurp(dir_ / "screen");
+    EXPECT_EQ(program.wait(), 0) << slurp(dir_ / "screen");
     EXPECT_TRUE(slurp(dir_ / "out.txt") ==
                 varnok::testing::referenceOutput(input_.substr(0, 100000), 10, 20))
         << "not the output of the shorter file";
@@ -198,18 +202,15 @@ TEST_F(OutsideFaultsTest, AnInputThatShrinksEndsWhereItEndsOrFails) {
   makeInput(60000);
   {
     // Viewing stops the copy at the first cut record, the first windows mapped.
-    varnok::testing::Program program(dir_);
-    program.type("in.txt\rout.txt\r10\r20\ry\r\r");
-    ASSERT_TRUE(program.waitReading(true, program.keysFd()));
+    Program program(typedHeadless(dir_));
+    program.type(answers({.begin = 10, .end = 20, .view = true}));
+    ASSERT_TRUE(program.waitForKeys());
     fs::resize_file(dir_ / "in.txt", 0);
     program.type("n");
-    EXPECT_EQ(program.waitForExit(), 1);
+    EXPECT_EQ(program.wait(), 1);
     const std::string screen = slurp(dir_ / "screen");
     EXPECT_NE(screen.find("Error  57  occurred at line  2000"), std::string::npos) << screen;
-    const std::string written = slurp(dir_ / "out.txt");
-    EXPECT_TRUE(written == expected_.substr(0, written.size()))
-        << written.size() << " bytes differ";
-    EXPECT_TRUE(written.empty() || written.substr(written.size() - 2) == "\r\n");
+    EXPECT_TRUE(isWholeRecordPrefix(slurp(dir_ / "out.txt"), reference_));
   }
 }
 
@@ -230,19 +231,19 @@ TEST_F(OutsideFaultsTest, ADeviceThatFailsIsAReadFailureNotAHang) {
   const std::string cut =
       "sync && truncate -s 16M '" + image.string() + "' && echo 3 > /proc/sys/vm/drop_caches";
   ASSERT_EQ(std::system(cut.c_str()), 0);
-  const HeadlessRun run = runHeadless(dir_, "mnt/in.txt\rout.txt\r10\r20\rn\r\r", {"", 60});
+  const HeadlessRun run =
+      runHeadless(dir_, answers({.input = "mnt/in.txt", .begin = 10, .end = 20}),
+                  {.deadline = std::chrono::seconds(60)});
   std::system(("umount -l '" + mounted.string() + "'").c_str());
   EXPECT_EQ(run.status, 1) << run.screen;
   EXPECT_NE(run.screen.find("Error  57  occurred at line  2000"), std::string::npos) << run.screen;
-  const std::string written = slurp(dir_ / "out.txt");
-  EXPECT_TRUE(written == expected_.substr(0, written.size())) << written.size() << " bytes differ";
-  EXPECT_TRUE(written.empty() || written.substr(written.size() - 2) == "\r\n");
+  EXPECT_TRUE(isWholeRecordPrefix(slurp(dir_ / "out.txt"), reference_));
 }
 
 // The final screen is the report of the run; losing it is a failure.
 TEST_F(OutsideFaultsTest, AFinalScreenThatCannotBeWrittenIsAFailure) {
   makeInput(10);
-  HeadlessRun run = runHeadless(dir_, "in.txt\rout.txt\r10\r20\rn\r\r", {"", 0, "/dev/full"});
+  HeadlessRun run = runHeadless(dir_, kKeys, {.screenTo = "/dev/full"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("varnok: the final screen could not be written: No space left"),
             std::string::npos)

@@ -1,16 +1,13 @@
-// Thousands of whole runs with random keys: names drawn from existing, missing,
-// forbidden and device names, numbers, answers, control bytes. None may crash
-// or hang, none may write to the input, and each ends with a status of ours.
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Thousands of whole runs with random keys (2000: 20 blocks of 100): names
+// drawn from existing, missing, forbidden and device names, numbers, answers,
+// control bytes. None may crash or hang, none may write to the input, and each
+// ends with a status of ours.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -61,7 +58,14 @@ std::string randomKeys(std::mt19937& random) {
   return keys;
 }
 
-TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
+// The runs come in blocks, each from a seed of its own, so that the blocks can
+// run side by side (and a quick check can take one of them).
+constexpr int kBlocks = 20;
+
+class RandomRuns : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomRuns, NeverCrashHangOrTouchTheInput) {
+  const int block = GetParam();
   const varnok::testing::TemporaryFolder folder("random");
   const fs::path& dir = folder.path();
   std::string input;
@@ -71,17 +75,17 @@ TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
   std::ofstream(dir / "in.txt", std::ios::binary) << input;
   fs::create_symlink("in.txt", dir / "link.txt");
   fs::create_directory(dir / "sub");
-  std::mt19937 random(424242);
-  const int runs =
-      std::getenv("VARNOK_RANDOM_RUNS") ? std::atoi(std::getenv("VARNOK_RANDOM_RUNS")) : 2000;
+  std::mt19937 random(424242 + static_cast<unsigned>(block));
+  const char* asked = std::getenv("VARNOK_RANDOM_RUNS");  // runs in each block
+  const int runs = asked != nullptr ? std::atoi(asked) : 100;
   for (int run = 0; run < runs; ++run) {
     const std::string keys = randomKeys(random);
-    const varnok::testing::HeadlessRun outcome =
-        varnok::testing::runHeadless(dir, keys, {"ASAN_OPTIONS=detect_leaks=0", 20});
-    ASSERT_TRUE(outcome.exited) << "run " << run;
-    const int code = outcome.status;
-    ASSERT_TRUE(code == 0 || code == 1) << "run " << run << " ended with " << code << "\n"
-                                        << outcome.errors << "\nkeys: " << keys;
+    const varnok::testing::HeadlessRun outcome = varnok::testing::runHeadless(
+        dir, keys,
+        {.environment = {"ASAN_OPTIONS=detect_leaks=0"}, .deadline = std::chrono::seconds(20)});
+    ASSERT_TRUE(outcome.status == 0 || outcome.status == 1)
+        << "run " << run << " " << outcome.status << "\n"
+        << outcome.errors << "\nkeys: " << keys;
     ASSERT_EQ(slurp(dir / "in.txt"), input) << "run " << run << " keys: " << keys;
     ASSERT_TRUE(fs::is_directory(dir / "sub")) << "run " << run;
     // What a run wrote goes, so that no later run can read it.
@@ -92,5 +96,7 @@ TEST(RandomRuns, NeverCrashHangOrTouchTheInput) {
     for (const auto& entry : fs::directory_iterator(dir / "sub")) fs::remove_all(entry.path());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RandomRuns, ::testing::Range(0, kBlocks));
 
 }  // namespace

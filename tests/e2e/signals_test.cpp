@@ -3,25 +3,21 @@
 // the signal. Input comes through a fifo the test holds open, so that the
 // program is caught reading, never by timing.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
-#include "support/headless_program.hpp"
+#include "support/answers.hpp"
 #include "support/headless_run.hpp"
-#include "support/programs.hpp"
+#include "support/process_state.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
@@ -29,10 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using varnok::testing::slurp;
-
+using varnok::testing::answers;
 using varnok::testing::Program;
-using varnok::testing::writeAll;
+using varnok::testing::slurp;
+using varnok::testing::typedHeadless;
 
 class SignalsTest : public ::testing::TestWithParam<int> {
  protected:
@@ -43,8 +39,8 @@ class SignalsTest : public ::testing::TestWithParam<int> {
 TEST_P(SignalsTest, DuringTheRecordLoopTheRecordsReadSoFarAreWritten) {
   const int signalNumber = GetParam();
   ASSERT_EQ(::mkfifo((dir_ / "in.fifo").c_str(), 0600), 0);
-  Program program(dir_);
-  program.type("in.fifo\rout.txt\r1\r3\rn\r\r");
+  Program program(typedHeadless(dir_));
+  program.type(answers({.input = "in.fifo", .begin = 1, .end = 3}));
   const int feed = ::open((dir_ / "in.fifo").c_str(), O_WRONLY);
   ASSERT_GE(feed, 0);
   std::string records, expected;
@@ -53,9 +49,9 @@ TEST_P(SignalsTest, DuringTheRecordLoopTheRecordsReadSoFarAreWritten) {
     records += record + "\r\n";
     expected += record.substr(3) + "\r\n";
   }
-  writeAll(feed, records);
+  ASSERT_EQ(::write(feed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
   // The program has taken every byte and waits for more: stop it there.
-  ASSERT_TRUE(program.waitReading(false, feed));
+  ASSERT_TRUE(program.waitForInput(feed));
   EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
   ::close(feed);
   EXPECT_EQ(slurp(dir_ / "out.txt"), expected);
@@ -66,9 +62,9 @@ TEST_P(SignalsTest, DuringTheRecordLoopTheRecordsReadSoFarAreWritten) {
 TEST_P(SignalsTest, AtAPrompt) {
   const int signalNumber = GetParam();
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abc\r\n";
-  Program program(dir_);
+  Program program(typedHeadless(dir_));
   program.type("in.txt\rout.txt\r1\r");
-  ASSERT_TRUE(program.waitReading(true, program.keysFd()));
+  ASSERT_TRUE(program.waitForKeys());
   EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
   EXPECT_NE(slurp(dir_ / "screen").find("ENDING    COLUMN TO OMIT    :"), std::string::npos);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "");
@@ -78,9 +74,9 @@ TEST_P(SignalsTest, AtAPrompt) {
 TEST_P(SignalsTest, AtTheViewerQuestion) {
   const int signalNumber = GetParam();
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdef\r\nghijkl\r\nmnopqr\r\n";
-  Program program(dir_);
-  program.type("in.txt\rout.txt\r2\r3\ry\r\ry");
-  ASSERT_TRUE(program.waitReading(true, program.keysFd()));
+  Program program(typedHeadless(dir_));
+  program.type(answers({.begin = 2, .end = 3, .view = true}) + "y");
+  ASSERT_TRUE(program.waitForKeys());
   EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "adef\r\n");
   EXPECT_NE(slurp(dir_ / "screen").find(" View next record too?  (Y/N)"), std::string::npos);
@@ -88,14 +84,17 @@ TEST_P(SignalsTest, AtTheViewerQuestion) {
 
 TEST_P(SignalsTest, AnInputThatNeverEndsARecordStillStops) {
   const int signalNumber = GetParam();
-  Program program(dir_);
+  Program program(typedHeadless(dir_));
   // /dev/zero gives only bytes that are dropped: one record that never ends.
-  program.type("/dev/zero\rout.txt\r1\r1\rn\r\r");
-  for (int i = 0; i < 2000 && !fs::exists(dir_ / "out.txt"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const std::string keys = answers({.input = "/dev/zero"});
+  program.type(keys.substr(0, keys.size() - 1));
+  ASSERT_TRUE(program.waitForKeys());  // at the go-ahead question
+  const long long before = varnok::testing::readsOf(program.pid()).bytes;
+  program.type("\r");
+  // The copy is under way: megabytes of it read.
+  ASSERT_TRUE(varnok::testing::waitUntil(
+      [&] { return varnok::testing::readsOf(program.pid()).bytes >= before + (4 << 20); }));
   ASSERT_TRUE(fs::exists(dir_ / "out.txt"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(program.stop(signalNumber), 128 + signalNumber);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "");
 }
@@ -114,18 +113,16 @@ TEST(Sigpipe, AClosedPipeIsAFailureNotASilentDeath) {
   std::ofstream(dir / "in.txt", std::ios::binary) << records;
   ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
   // A reader that takes a little and goes away.
-  const pid_t reader = ::fork();
-  if (reader == 0) {
+  std::thread reader([&] {
     const int fd = ::open((dir / "out.fifo").c_str(), O_RDONLY);
     char some[100];
     ssize_t ignored = ::read(fd, some, sizeof some);
     (void)ignored;
-    ::_exit(0);
-  }
+    ::close(fd);
+  });
   const varnok::testing::HeadlessRun outcome = varnok::testing::runHeadless(
-      dir, "in.txt\rout.fifo\r1\r1\rn\r\r", {"ASAN_OPTIONS=detect_leaks=0"});
-  ::waitpid(reader, nullptr, 0);
-  ASSERT_TRUE(outcome.exited);
+      dir, answers({.output = "out.fifo"}), {.environment = {"ASAN_OPTIONS=detect_leaks=0"}});
+  reader.join();
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.screen.find("Error  57  occurred at line  3800"), std::string::npos)
       << outcome.screen;

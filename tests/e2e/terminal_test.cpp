@@ -1,7 +1,6 @@
 // The full-screen front end in a real terminal emulator: colours, glyphs, keys,
 // resizing, and the terminal given back as it was on every way out.
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -12,9 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <thread>
 
+#include "support/process_state.hpp"
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "support/temporary_folder.hpp"
@@ -26,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using varnok::testing::PtyTerminal;
 
+using varnok::testing::endedBySignal;
+using varnok::testing::Exit;
+using varnok::testing::exitedWith;
 using varnok::testing::slurp;
 
 std::string keyEcho() {
@@ -37,8 +38,8 @@ using varnok::testing::terminfoKey;
 using TempDir = varnok::testing::TemporaryFolder;
 
 struct ColourExpectation {
-  int foreground, background;
-  bool bold, reverse;
+  int foreground = -1, background = -1;  // -1: not looked at
+  bool bold = false, reverse = false;
 };
 
 void expectCell(const PtyTerminal& terminal, int column, ColourExpectation want,
@@ -73,36 +74,32 @@ TEST_P(ColourPairsTest, ShowAsTheTerminalCan) {
   for (int i = 0; i < 5; ++i) expectCell(terminal, 1 + 4 * i, c.cells[i], c.term);
 }
 
-INSTANTIATE_TEST_SUITE_P(FrontEnd, ColourPairsTest,
-                         ::testing::Values(
-                             // 256 colours: the PC colours as they are.
-                             ColourCase{"xterm-256color",
-                                        {{15, 0, false, false},
-                                         {7, 0, false, false},
-                                         {0, 7, false, false},
-                                         {10, 0, false, false},
-                                         {0, 2, false, false}}},
-                             // 8 colours: bright is bold.
-                             ColourCase{"xterm",
-                                        {{7, 0, true, false},
-                                         {7, 0, false, false},
-                                         {0, 7, false, false},
-                                         {2, 0, true, false},
-                                         {0, 2, false, false}}},
-                             // No colours: highlights in reverse video, 15 bold.
-                             ColourCase{"vt100",
-                                        {{-1, -1, true, false},
-                                         {-1, -1, false, false},
-                                         {-1, -1, false, true},
-                                         {-1, -1, false, false},
-                                         {-1, -1, false, true}}}),
-                         [](const auto& testCase) {
-                           std::string name = testCase.param.term;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FrontEnd, ColourPairsTest,
+    ::testing::Values(
+        // 256 colours: the PC colours as they are.
+        ColourCase{"xterm-256color",
+                   {{.foreground = 15, .background = 0},
+                    {.foreground = 7, .background = 0},
+                    {.foreground = 0, .background = 7},
+                    {.foreground = 10, .background = 0},
+                    {.foreground = 0, .background = 2}}},
+        // 8 colours: bright is bold.
+        ColourCase{"xterm",
+                   {{.foreground = 7, .background = 0, .bold = true},
+                    {.foreground = 7, .background = 0},
+                    {.foreground = 0, .background = 7},
+                    {.foreground = 2, .background = 0, .bold = true},
+                    {.foreground = 0, .background = 2}}},
+        // No colours: highlights in reverse video, 15 bold.
+        ColourCase{"vt100", {{.bold = true}, {}, {.reverse = true}, {}, {.reverse = true}}}),
+    [](const auto& testCase) {
+      std::string name = testCase.param.term;
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name;
+    });
 
 TEST(FrontEnd, GlyphsOfCodePage437) {
   TempDir dir;
@@ -210,33 +207,26 @@ TEST(FrontEnd, ResizeRedrawsAndASmallTerminalGetsANotice) {
   EXPECT_EQ(terminal.cell(1, 1).foreground, 15);
 }
 
-// Runs the key echo program from a shell that records the terminal modes
-// before and after, and its exit status.
+// The terminal's modes come back on every way out, and the last picture is
+// left after them.
 class RestoreTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(RestoreTest, TerminalModesAreRestoredAndThePictureIsLeft) {
   const int signalNumber = GetParam();
   TempDir dir;
-  std::ofstream(dir.path() / "run.sh")
-      << "stty -g > before\n\"" << keyEcho() << "\"\necho $? > status\nstty -g > after\n";
-  PtyTerminal terminal("/bin/sh", "xterm-256color", dir.path(), 25, 80, {"ENV=/dev/null"});
-  ASSERT_TRUE(terminal.settle());
-  terminal.send("sh run.sh; exit\r");
-  for (int i = 0; i < 2000 && slurp(dir.path() / "pid").empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  const pid_t pid = std::stoi(slurp(dir.path() / "pid"));
-  terminal.watch(pid);
+  PtyTerminal terminal(keyEcho(), "xterm-256color", dir.path());
   ASSERT_TRUE(terminal.settle());
   if (signalNumber == 0) {
     terminal.send("q");
   } else {
-    ::kill(pid, signalNumber);
+    terminal.signal(signalNumber);
   }
-  terminal.waitForExit();
-  const int expected = signalNumber == 0 ? 0 : 128 + signalNumber;
-  EXPECT_EQ(std::stoi(slurp(dir.path() / "status")), expected);
-  EXPECT_EQ(slurp(dir.path() / "before"), slurp(dir.path() / "after"));
+  // A crash ends it by the signal, raised again once the terminal is restored.
+  const Exit expected = signalNumber == 0         ? exitedWith(0)
+                        : signalNumber == SIGSEGV ? endedBySignal(SIGSEGV)
+                                                  : exitedWith(128 + signalNumber);
+  EXPECT_EQ(terminal.waitForExit(), expected);
+  EXPECT_EQ(terminal.modes(), terminal.modesAtStart());
   if (signalNumber == SIGSEGV) return;  // a crash restores the terminal but leaves no picture
   EXPECT_NE(terminal.outputLines().find("\xe2\x98\xba\xe2\x99\xaa\xe2\x96\x91\xe2\x96\x88\n"),
             std::string::npos)
@@ -257,24 +247,7 @@ TEST_P(LoopSignalTest, TerminalRestoredAndRecordsWritten) {
   const int signalNumber = GetParam();
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir.path() / "in.fifo").c_str(), 0600), 0);
-  const std::string varnok = varnok::testing::programPath("VARNOK_BINARY", "varnok");
-  std::ofstream(dir.path() / "run.sh") << "stty -g > before\necho $$ > shell\n\"" << varnok
-                                       << "\"\necho $? > status\nstty -g > after\n";
-  PtyTerminal terminal("/bin/sh", "xterm-256color", dir.path(), 25, 80, {"ENV=/dev/null"});
-  ASSERT_TRUE(terminal.settle());
-  terminal.send("sh run.sh; exit\r");
-  for (int i = 0; i < 2000 && slurp(dir.path() / "shell").empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  // The program is the shell's child; find it to watch and to signal.
-  const std::string shell = std::to_string(std::stoi(slurp(dir.path() / "shell")));
-  pid_t pid = 0;
-  for (int i = 0; i < 2000 && pid == 0; ++i) {
-    std::ifstream("/proc/" + shell + "/task/" + shell + "/children") >> pid;
-    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_GT(pid, 0);
-  terminal.watch(pid);
+  PtyTerminal terminal(varnok::testing::varnokBinary(), "xterm-256color", dir.path());
   ASSERT_TRUE(terminal.settle());
   terminal.send("in.fifo\rout.txt\r1\r1\rn\r\r");
   const int feed = ::open((dir.path() / "in.fifo").c_str(), O_WRONLY);
@@ -283,17 +256,11 @@ TEST_P(LoopSignalTest, TerminalRestoredAndRecordsWritten) {
   ASSERT_EQ(::write(feed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
   // Once the program has taken both records, they are written whenever the
   // signal comes: it is noticed only before the next read.
-  for (int i = 0; i < 2000; ++i) {
-    int unread = 1;
-    ::ioctl(feed, FIONREAD, &unread);
-    if (unread == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ::kill(pid, signalNumber);
-  terminal.waitForExit();
+  ASSERT_TRUE(varnok::testing::waitUntilWaiting(terminal.pid(), false, feed));
+  terminal.signal(signalNumber);
+  EXPECT_EQ(terminal.waitForExit(), 128 + signalNumber);
   ::close(feed);
-  EXPECT_EQ(std::stoi(slurp(dir.path() / "status")), 128 + signalNumber);
-  EXPECT_EQ(slurp(dir.path() / "before"), slurp(dir.path() / "after"));
+  EXPECT_EQ(terminal.modes(), terminal.modesAtStart());
   EXPECT_EQ(slurp(dir.path() / "out.txt"), "ne\r\nwo\r\n");
   EXPECT_NE(terminal.outputLines().find("INPUT FILE NAME             : in.fifo"),
             std::string::npos);

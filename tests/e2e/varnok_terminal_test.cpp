@@ -1,22 +1,20 @@
 // The real program in a real terminal: a whole run typed as a user types it.
-#include <poll.h>
+#include <fcntl.h>
 #include <pty.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <thread>
 
+#include "support/answers.hpp"
 #include "support/headless_run.hpp"
-#include "support/programs.hpp"
+#include "support/process_state.hpp"
+#include "support/program.hpp"
 #include "support/pty_terminal.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -26,10 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 using varnok::testing::PtyTerminal;
 
+using varnok::testing::answers;
+using varnok::testing::sitsWaiting;
 using varnok::testing::slurp;
+using varnok::testing::Stream;
+using varnok::testing::waitUntil;
 
 std::string binary() {
-  return varnok::testing::programPath("VARNOK_BINARY", "varnok");
+  return varnok::testing::varnokBinary();
 }
 
 class VarnokTerminalTest : public ::testing::Test {
@@ -126,7 +128,7 @@ TEST_F(VarnokTerminalTest, ARedirectedOutputGetsTheFinalScreen) {
   EXPECT_EQ(terminal.waitForExit(), 0);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
   const varnok::testing::HeadlessRun headless =
-      varnok::testing::runHeadless(dir_, "in.txt\rout.txt\r3\r5\rn\r\r");
+      varnok::testing::runHeadless(dir_, answers({.begin = 3, .end = 5}));
   EXPECT_EQ(slurp(dir_ / "log"), headless.screen);
 }
 
@@ -160,39 +162,26 @@ TEST_F(VarnokTerminalTest, ATerminalThatGoesAwayEndsTheProgram) {
   size.ws_row = 25;
   size.ws_col = 80;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(master);
-    ::dup2(slave, 0);
-    ::dup2(slave, 1);
-    ::dup2(slave, 2);
-    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    ::execl(binary().c_str(), binary().c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  varnok::testing::Program program(
+      {.folder = dir_,
+       .environment = {"TERM=xterm-256color", "ASAN_OPTIONS=detect_leaks=0"},
+       .input = Stream::descriptor(slave),
+       .output = Stream::descriptor(slave),
+       .errors = Stream::descriptor(slave)});
   ::close(slave);
-  // Let it draw its first question, then take the terminal away.
-  char drained[4096];
-  for (int i = 0; i < 100; ++i) {
-    pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, 20) > 0 && ::read(master, drained, sizeof drained) <= 0) break;
-  }
+  // Let it draw its first question (a read of our side, failing for want of
+  // more, has taken in all it wrote), then take the terminal away.
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  const auto drained = [master] {
+    char screen[4096];
+    bool any = false;
+    while (::read(master, screen, sizeof screen) > 0) any = true;
+    return !any;
+  };
+  ASSERT_TRUE(waitUntil([&] { return sitsWaiting(program.pid(), true, drained); }));
   ::close(master);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 500 && !ended; ++i) {
-    ended = ::waitpid(child, &status, WNOHANG) == child;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(ended) << "still running five seconds after its terminal went away";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(program.wait(std::chrono::seconds(5)), 1)
+      << "five seconds after its terminal went away";
 }
 
 // FIFOs whose other end is missing: waiting for it keeps the keyboard alive,
@@ -207,7 +196,9 @@ TEST_F(VarnokTerminalTest, CtrlCEndsAWaitForTheOtherEndOfAFifo) {
     PtyTerminal terminal(binary(), "xterm-256color", dir_);
     ASSERT_TRUE(terminal.settle());
     terminal.send(answers);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Waiting for the other end: asleep in a poll, which nothing before does.
+    ASSERT_TRUE(waitUntil([&] { return sitsWaiting(terminal.pid(), false, [] { return true; }); }))
+        << answers;
     terminal.send("\x03");
     EXPECT_EQ(terminal.waitForExit(std::chrono::seconds(10)), status) << answers;
   }
@@ -235,7 +226,7 @@ TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadl
   EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
 
   const varnok::testing::HeadlessRun outcome =
-      varnok::testing::runHeadless(dir_, "in.txt\rout.txt\r3\r5\rn\r\r");
+      varnok::testing::runHeadless(dir_, answers({.begin = 3, .end = 5}));
   ASSERT_EQ(outcome.status, 0);
   std::string headless = outcome.screen;
   while (headless.size() >= 2 && headless.substr(headless.size() - 2) == "\n\n")

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/answers.hpp"
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "support/temporary_folder.hpp"
@@ -32,11 +33,9 @@ class ViewerTerminalTest : public ::testing::Test {
   }
 
   std::unique_ptr<PtyTerminal> start(const std::string& term, int begin, int end) {
-    auto terminal = std::make_unique<PtyTerminal>(
-        varnok::testing::programPath("VARNOK_BINARY", "varnok"), term, dir_);
+    auto terminal = std::make_unique<PtyTerminal>(varnok::testing::varnokBinary(), term, dir_);
     EXPECT_TRUE(terminal->settle());
-    terminal->send("in.txt\rout.txt\r" + std::to_string(begin) + "\r" + std::to_string(end) +
-                   "\ry\r\r");
+    terminal->send(varnok::testing::answers({.begin = begin, .end = end, .view = true}));
     EXPECT_TRUE(terminal->settle());
     return terminal;
   }

@@ -2,24 +2,21 @@
 // program's own files fails, for every n a run makes. Whatever fails, the
 // screen names the failure and the step, the exit status says so, the input is
 // untouched, and the output holds whole records only, each as the rule says.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 
+#include "support/answers.hpp"
 #include "support/headless_run.hpp"
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
+#include "support/whole_records.hpp"
 
 namespace {
 
@@ -27,8 +24,10 @@ namespace fs = std::filesystem;
 
 using varnok::testing::slurp;
 
+const std::string kKeys = varnok::testing::answers({.begin = 10, .end = 20});
+
 struct Outcome {
-  int status;
+  varnok::testing::Exit status;
   std::string screen;
   long calls;
 };
@@ -41,35 +40,31 @@ class FaultInjectionTest : public ::testing::Test {
     // 1.5 MB in 20000 records: several buffers' worth, both ways.
     for (int i = 0; i < 20000; ++i) {
       std::string record(static_cast<std::size_t>(40 + i % 70), static_cast<char>('a' + i % 26));
-      record += std::to_string(i);
-      input_ += record + "\r\n";
-      expected_ += varnok::testing::referenceCut(record, 10, 20) + "\r\n";
-      boundaries_.insert(expected_.size());
+      input_ += record + std::to_string(i) + "\r\n";
     }
-    boundaries_.insert(0);
+    expected_ = varnok::testing::referenceRun(input_, 10, 20);
     std::ofstream(dir_ / "in.txt", std::ios::binary) << input_;
   }
   static void TearDownTestSuite() { folder_.reset(); }
 
   // One headless run with the fault set up; keys answer the whole dialogue.
   static Outcome run(const std::string& call, long n, const std::string& error,
-                     const std::string& keys = "in.txt\rout.txt\r10\r20\rn\r\r",
-                     const std::string& environment = "") {
+                     const std::string& keys = kKeys, const std::string& environment = "") {
     const std::string shim =
         (fs::path(varnok::testing::varnokBinary()).parent_path() / "fault_shim.so").string();
     fs::remove(dir_ / "out.txt");
-    const varnok::testing::HeadlessRun outcome = varnok::testing::runHeadless(
-        dir_, keys,
-        {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 LD_PRELOAD='" + shim +
-         "' FAULT_CALL=" + call + " FAULT_N=" + std::to_string(n) + " FAULT_ERRNO=" + error +
-         " FAULT_COUNT_FILE=count " + environment});
+    varnok::testing::HeadlessOptions options{
+        .environment = {"ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0",
+                        "LD_PRELOAD=" + shim, "FAULT_CALL=" + call, "FAULT_N=" + std::to_string(n),
+                        "FAULT_ERRNO=" + error, "FAULT_COUNT_FILE=count"}};
+    if (!environment.empty()) options.environment.push_back(environment);
+    const varnok::testing::HeadlessRun outcome = varnok::testing::runHeadless(dir_, keys, options);
     return Outcome{outcome.status, outcome.screen, std::atol(slurp(dir_ / "count").c_str())};
   }
 
   void expectWholeRecords(const std::string& context) {
-    const std::string written = slurp(dir_ / "out.txt");
-    EXPECT_TRUE(boundaries_.count(written.size())) << context << ": " << written.size() << " bytes";
-    EXPECT_EQ(written, expected_.substr(0, written.size())) << context;
+    EXPECT_TRUE(varnok::testing::isWholeRecordPrefix(slurp(dir_ / "out.txt"), expected_))
+        << context;
     EXPECT_EQ(slurp(dir_ / "in.txt"), input_) << context;
   }
 
@@ -86,7 +81,7 @@ class FaultInjectionTest : public ::testing::Test {
       const int stage = n > calls - closing ? stageOfLast : stageBeforeLast;
       if (failureNumber == 0) {
         EXPECT_EQ(outcome.status, 0) << context << "\n" << outcome.screen;
-        EXPECT_EQ(slurp(dir_ / "out.txt"), expected_) << context;
+        EXPECT_EQ(slurp(dir_ / "out.txt"), expected_.bytes) << context;
         continue;
       }
       EXPECT_EQ(outcome.status, 1) << context;
@@ -100,8 +95,7 @@ class FaultInjectionTest : public ::testing::Test {
   static inline std::unique_ptr<varnok::testing::TemporaryFolder> folder_;
   static inline fs::path dir_;
   static inline std::string input_;
-  static inline std::string expected_;
-  static inline std::set<std::size_t> boundaries_;
+  static inline varnok::testing::ReferenceOutput expected_;
 };
 
 // A full buffer is written while the next one fills, and its failure shows when
@@ -119,9 +113,8 @@ TEST_F(FaultInjectionTest, WriteFailures) {
 // over a file that may end in part of a record.
 TEST_F(FaultInjectionTest, AFailedCutBackIsWhatIsReported) {
   for (long n : {1L, 2L}) {
-    const Outcome outcome =
-        run("write", n, std::to_string(ENOSPC), "in.txt\rout.txt\r10\r20\rn\r\r",
-            "FAULT_TRUNCATE_ERRNO=" + std::to_string(EIO));
+    const Outcome outcome = run("write", n, std::to_string(ENOSPC), kKeys,
+                                "FAULT_TRUNCATE_ERRNO=" + std::to_string(EIO));
     EXPECT_EQ(outcome.status, 1) << n;
     EXPECT_NE(outcome.screen.find("Error  57  occurred at line  3800\n"), std::string::npos)
         << n << "\n"
@@ -144,7 +137,7 @@ TEST_F(FaultInjectionTest, CloseFailureOfTheOutputIsReportedAtTheClose) {
   // The input is closed first; a failure closing it loses nothing and is not reported.
   const Outcome inputClose = run("close", 1, std::to_string(EIO));
   EXPECT_EQ(inputClose.status, 0) << inputClose.screen;
-  EXPECT_EQ(slurp(dir_ / "out.txt"), expected_);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), expected_.bytes);
   const Outcome outputClose = run("close", 2, std::to_string(EIO));
   EXPECT_EQ(outputClose.status, 1);
   EXPECT_NE(outputClose.screen.find("Error  57  occurred at line  450\n"), std::string::npos)

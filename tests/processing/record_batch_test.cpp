@@ -33,13 +33,13 @@ Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBefor
 }
 
 struct BatchCase {
-  const char* name;
-  S input;
-  std::int16_t begin, end;
-  std::size_t room;
-  bool stopBeforeCut;
-  S output;
-  std::size_t records;
+  const char* name = "";
+  S input{};
+  std::int16_t begin = 1, end = 1;
+  std::size_t room = 100;
+  bool stopBeforeCut = false;
+  S output{};
+  std::size_t records = 0;
   LineEnds ends = LineEnds::crOrCrLf;
   friend void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -55,29 +55,108 @@ TEST_P(RecordBatchTest, WorkedExamples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordBatchTest,
-    ::testing::Values(
-        BatchCase{"short and cut", "abc\r\nabcdefgh\r\nxy", 3, 5, 100, false, "abc\r\nabfgh\r\n",
-                  2},
-        BatchCase{"cut from column 1", "abcdefgh\r\n.", 1, 8, 100, false, "\r\n", 1},
-        BatchCase{"13 without 10 gets one", "abcdefgh\rab\r.", 3, 5, 100, false, "abfgh\r\nab\r\n",
-                  2},
-        BatchCase{"empty records", "\r\n\r\n\r.", 1, 1, 100, false, "\r\n\r\n\r\n", 3},
-        BatchCase{"10 inside a record", "a\nb\r\n.", 1, 1, 100, false, "\nb\r\n", 1},
-        BatchCase{"stops at byte 0", "ab\r\nc\0d\r\n."s, 1, 1, 100, false, "b\r\n", 1},
-        BatchCase{"stops at byte 26", "ab\r\n\x1a\r\n.", 1, 1, 100, false, "b\r\n", 1},
-        BatchCase{"stops at a 13 after a 10", "ab\r\nx\n\ry\r\n.", 1, 1, 100, false, "b\r\n", 1},
-        BatchCase{"leaves a 13 that is the last byte", "ab\r\nab\r", 1, 1, 100, false, "b\r\n", 1},
-        BatchCase{"leaves a record without its end", "ab\r\nabc", 1, 1, 100, false, "b\r\n", 1},
-        BatchCase{"stops before a cut record when asked", "ab\r\nabcdefgh\r\nab\r\n.", 3, 5, 100,
-                  true, "ab\r\n", 1},
-        BatchCase{"stops when the next might not fit", "abc\r\nabc\r\n.", 9, 9, 5, false, "", 0},
-        BatchCase{"fills what fits", "abc\r\nabc\r\n.", 9, 9, 6, false, "abc\r\n", 1},
-        BatchCase{"column 255 of a long record", S(300, 'x') + "\r\n.", 255, 255, 1000, false,
-                  S(299, 'x') + "\r\n", 1},
-        BatchCase{"longest record", S(kMaxRecordLength, 'x') + "\r\n.", 1, 1, 40000, false,
-                  S(kMaxRecordLength - 1, 'x') + "\r\n", 1},
-        BatchCase{"record too long for the batch", S(kMaxRecordLength + 1, 'x') + "\r\n.", 1, 1,
-                  40000, false, "", 0}));
+    ::testing::Values(BatchCase{.name = "short and cut",
+                                .input = "abc\r\nabcdefgh\r\nxy",
+                                .begin = 3,
+                                .end = 5,
+                                .output = "abc\r\nabfgh\r\n",
+                                .records = 2},
+                      BatchCase{.name = "cut from column 1",
+                                .input = "abcdefgh\r\n.",
+                                .begin = 1,
+                                .end = 8,
+                                .output = "\r\n",
+                                .records = 1},
+                      BatchCase{.name = "13 without 10 gets one",
+                                .input = "abcdefgh\rab\r.",
+                                .begin = 3,
+                                .end = 5,
+                                .output = "abfgh\r\nab\r\n",
+                                .records = 2},
+                      BatchCase{.name = "empty records",
+                                .input = "\r\n\r\n\r.",
+                                .begin = 1,
+                                .end = 1,
+                                .output = "\r\n\r\n\r\n",
+                                .records = 3},
+                      BatchCase{.name = "10 inside a record",
+                                .input = "a\nb\r\n.",
+                                .begin = 1,
+                                .end = 1,
+                                .output = "\nb\r\n",
+                                .records = 1},
+                      BatchCase{.name = "stops at byte 0",
+                                .input = "ab\r\nc\0d\r\n."s,
+                                .begin = 1,
+                                .end = 1,
+                                .output = "b\r\n",
+                                .records = 1},
+                      BatchCase{.name = "stops at byte 26",
+                                .input = "ab\r\n\x1a\r\n.",
+                                .begin = 1,
+                                .end = 1,
+                                .output = "b\r\n",
+                                .records = 1},
+                      BatchCase{.name = "stops at a 13 after a 10",
+                                .input = "ab\r\nx\n\ry\r\n.",
+                                .begin = 1,
+                                .end = 1,
+                                .output = "b\r\n",
+                                .records = 1},
+                      BatchCase{.name = "leaves a 13 that is the last byte",
+                                .input = "ab\r\nab\r",
+                                .begin = 1,
+                                .end = 1,
+                                .output = "b\r\n",
+                                .records = 1},
+                      BatchCase{.name = "leaves a record without its end",
+                                .input = "ab\r\nabc",
+                                .begin = 1,
+                                .end = 1,
+                                .output = "b\r\n",
+                                .records = 1},
+                      BatchCase{.name = "stops before a cut record when asked",
+                                .input = "ab\r\nabcdefgh\r\nab\r\n.",
+                                .begin = 3,
+                                .end = 5,
+                                .stopBeforeCut = true,
+                                .output = "ab\r\n",
+                                .records = 1},
+                      BatchCase{.name = "stops when the next might not fit",
+                                .input = "abc\r\nabc\r\n.",
+                                .begin = 9,
+                                .end = 9,
+                                .room = 5,
+                                .output = "",
+                                .records = 0},
+                      BatchCase{.name = "fills what fits",
+                                .input = "abc\r\nabc\r\n.",
+                                .begin = 9,
+                                .end = 9,
+                                .room = 6,
+                                .output = "abc\r\n",
+                                .records = 1},
+                      BatchCase{.name = "column 255 of a long record",
+                                .input = S(300, 'x') + "\r\n.",
+                                .begin = 255,
+                                .end = 255,
+                                .room = 1000,
+                                .output = S(299, 'x') + "\r\n",
+                                .records = 1},
+                      BatchCase{.name = "longest record",
+                                .input = S(kMaxRecordLength, 'x') + "\r\n.",
+                                .begin = 1,
+                                .end = 1,
+                                .room = 40000,
+                                .output = S(kMaxRecordLength - 1, 'x') + "\r\n",
+                                .records = 1},
+                      BatchCase{.name = "record too long for the batch",
+                                .input = S(kMaxRecordLength + 1, 'x') + "\r\n.",
+                                .begin = 1,
+                                .end = 1,
+                                .room = 40000,
+                                .output = "",
+                                .records = 0}));
 
 constexpr LineEnds kLf = LineEnds::lf;
 INSTANTIATE_TEST_SUITE_P(

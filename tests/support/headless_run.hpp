@@ -1,54 +1,68 @@
-// The real binary run headless by a shell: keys from a file on standard input,
-// the screen and standard error into files, all in the test's folder.
+// The real binary run headless: its keys on standard input, the screen and
+// standard error into files in the test's folder.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "support/programs.hpp"
+#include "support/program.hpp"
 #include "support/text_files.hpp"
 
 namespace varnok::testing {
 
 struct HeadlessRun {
-  bool exited = false;  // false when a signal ended the shell itself
-  int status = -1;      // the exit status (a shell's 128 + N for a signal)
-  std::string screen;   // standard output
-  std::string errors;   // standard error
+  Exit status{};
+  std::string screen{};  // standard output, when it went to a file in the folder
+  std::string errors{};  // standard error
 };
 
 struct HeadlessOptions {
-  // Shell words before the program: "NAME=value ..." assignments, or a
-  // command and "&&" (a limit, say).
-  std::string prefix;
-  int killAfterSeconds = 0;         // 0: no limit
-  std::string screenTo = "screen";  // where standard output goes
+  // Blank-separated words before the program, without quoting: NAME=value
+  // assignments, then a command it runs under ("setpriv ... prlimit ...").
+  std::string prefix{};
+  std::vector<std::string> environment{};  // as ProgramStart's
+  std::vector<Limit> limits{};
+  std::chrono::milliseconds deadline = kEndGuard;
+  std::filesystem::path screenTo = "screen";  // standard output: in the folder, or a device
+  std::string binary = varnokBinary();
 };
-
-inline std::string varnokBinary() {
-  return programPath("VARNOK_BINARY", "varnok");
-}
 
 // Runs the program in `dir` with `keys` on standard input.
 inline HeadlessRun runHeadless(const std::filesystem::path& dir, const std::string& keys,
                                const HeadlessOptions& options = {}) {
-  std::ofstream(dir / "keys", std::ios::binary) << keys;
-  std::string command = "cd '" + dir.string() + "' && " + options.prefix + " ";
-  if (options.killAfterSeconds > 0) {
-    command += "timeout -s KILL " + std::to_string(options.killAfterSeconds) + " ";
+  ProgramStart start{.binary = options.binary,
+                     .folder = dir,
+                     .input = Stream::bytes(keys),
+                     .output = Stream::file(options.screenTo),
+                     .errors = Stream::file("errors"),
+                     .limits = options.limits};
+  std::istringstream words(options.prefix);
+  for (std::string word; words >> word;) {
+    if (start.through.empty() && word.find('=') != std::string::npos) {
+      start.environment.push_back(word);
+    } else {
+      start.through.push_back(word);
+    }
   }
-  command += "'" + varnokBinary() + "' < keys > '" + options.screenTo + "' 2> errors";
-  const int status = std::system(command.c_str());
-  HeadlessRun run;
-  run.exited = WIFEXITED(status);
-  run.status = run.exited ? WEXITSTATUS(status) : -1;
-  run.screen = slurp(dir / "screen");
+  start.environment.insert(start.environment.end(), options.environment.begin(),
+                           options.environment.end());
+  Program program(start);
+  HeadlessRun run{program.wait(options.deadline)};
+  if (options.screenTo.is_relative()) run.screen = slurp(dir / options.screenTo);
   run.errors = slurp(dir / "errors");
   return run;
+}
+
+// The dialogue headless with its keys typed by the test through a pipe
+// (Program::type), the screen into the folder's file "screen".
+inline ProgramStart typedHeadless(const std::filesystem::path& dir) {
+  return ProgramStart{.folder = dir,
+                      .environment = {"ASAN_OPTIONS=detect_leaks=0"},
+                      .input = Stream::pipe(),
+                      .output = Stream::file("screen")};
 }
 
 }  // namespace varnok::testing

@@ -15,4 +15,8 @@ inline std::string programPath(const char* variable, const char* name) {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
 
+inline std::string varnokBinary() {
+  return programPath("VARNOK_BINARY", "varnok");
+}
+
 }  // namespace varnok::testing

@@ -4,16 +4,19 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
-#include <thread>
+
+#include "support/process_state.hpp"
+#include "support/program.hpp"
+#include "support/waiting.hpp"
 
 namespace varnok::testing {
 
@@ -53,31 +56,19 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::string& term,
         "; the terminal tests need pseudo-terminals: /dev/ptmx and a devpts file system on "
         "/dev/pts (in a container: mount -t devpts devpts /dev/pts)");
   }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::close(master_);
-    ::setsid();
-    ::ioctl(slave_, TIOCSCTTY, 0);
-    ::dup2(slave_, 0);
-    ::dup2(slave_, 1);
-    ::dup2(slave_, 2);
-    if (slave_ > 2) ::close(slave_);
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    if (term.empty()) {
-      ::unsetenv("TERM");
-    } else {
-      ::setenv("TERM", term.c_str(), 1);
-    }
-    ::unsetenv("TMUX");
-    // The emulator takes UTF-8, and says so, as a user's terminal would.
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_CTYPE");
-    ::setenv("LANG", "C.UTF-8", 1);
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    for (const std::string& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  modesAtStart_ = modes();
+  std::vector<std::string> variables = {
+      term.empty() ? "TERM" : "TERM=" + term, "TMUX",
+      // The emulator takes UTF-8, and says so, as a user's terminal would.
+      "LC_ALL", "LC_CTYPE", "LANG=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0"};
+  variables.insert(variables.end(), environment.begin(), environment.end());
+  program_ = std::make_unique<Program>(ProgramStart{.binary = program,
+                                                    .folder = directory,
+                                                    .environment = variables,
+                                                    .input = Stream::descriptor(slave_),
+                                                    .output = Stream::descriptor(slave_),
+                                                    .errors = Stream::descriptor(slave_),
+                                                    .controllingTerminal = true});
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   vterm_ = vterm_new(rows, columns);
   vterm_set_utf8(vterm_, 1);
@@ -102,10 +93,7 @@ void PtyTerminal::noteProperty(int property, int value) {
 }
 
 PtyTerminal::~PtyTerminal() {
-  if (!exited_ && pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  program_.reset();  // killed, when still running
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
   if (vterm_ != nullptr) vterm_free(vterm_);
@@ -118,15 +106,17 @@ void PtyTerminal::writeBack(const char* bytes, std::size_t length, void* self) {
 }
 
 void PtyTerminal::send(std::string_view bytes) {
-  inputInFlight_ = !bytes.empty() || inputInFlight_;
   while (!bytes.empty()) {
     const ssize_t written = ::write(master_, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else {
-      pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
     }
+    // The program's input is full: what it writes meanwhile is taken, so
+    // that it can go on to read.
+    pump();
+    pollfd room{master_, POLLOUT, 0};
+    ::poll(&room, 1, 100);
   }
 }
 
@@ -148,70 +138,49 @@ bool PtyTerminal::pump() {
     output_.append(buffer, static_cast<std::size_t>(got));
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
   }
-  if (!exited_) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      exited_ = true;
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+  if (!exited()) {
+    if (const auto ended = program_->ended()) exit_ = *ended;
   }
   return any;
 }
 
-bool PtyTerminal::blockedReading() const {
-  std::ifstream syscall("/proc/" + std::to_string(watched_ > 0 ? watched_ : pid_) + "/syscall");
-  std::string first;
-  syscall >> first;
-  if (first != "0") return false;  // read(2)
-  std::string fd;
-  syscall >> fd;
-  return fd == "0x0";
+bool PtyTerminal::quiet() {
+  return sitsWaiting(watched_ > 0 ? watched_ : pid(), true, [this] {
+    // A poll of the terminal first hands the program's side whatever is still
+    // on its way there (as a read of it does), so no key sent so far is left
+    // out; an unread one means the program has work to do.
+    pollfd keys{slave_, POLLIN, 0};
+    if (::poll(&keys, 1, 0) != 0) return false;
+    // Likewise the reading in pump, until nothing more comes, takes in all the
+    // program wrote before.
+    return !pump();
+  });
 }
 
 bool PtyTerminal::settle(std::chrono::milliseconds deadline) {
-  const auto until = std::chrono::steady_clock::now() + deadline;
-  // Until the keys are seen arriving (queued for the program, or the program
-  // busy or drawing), give them up to half a second to get through.
-  const auto inFlightUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  int quiet = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    const bool wrote = pump();
-    if (exited_) return true;
-    int unreadInput = 0;
-    int unreadOutput = 0;
-    ::ioctl(slave_, FIONREAD, &unreadInput);
-    ::ioctl(master_, FIONREAD, &unreadOutput);
-    if (inputInFlight_) {
-      if (wrote || unreadInput > 0 || !blockedReading() ||
-          std::chrono::steady_clock::now() > inFlightUntil) {
-        inputInFlight_ = false;
-      } else {
-        pollfd waiting{master_, POLLIN, 0};
-        ::poll(&waiting, 1, 1);
-        continue;
-      }
-    }
-    if (!wrote && unreadInput == 0 && unreadOutput == 0 && blockedReading()) {
-      if (++quiet >= 2) return true;
-    } else {
-      quiet = 0;
-    }
-    pollfd waiting{master_, POLLIN, 0};
-    ::poll(&waiting, 1, 5);
-  }
-  return false;
+  return waitUntil(
+      [this] {
+        pump();
+        return exited() || quiet();
+      },
+      deadline);
 }
 
-int PtyTerminal::waitForExit(std::chrono::milliseconds deadline,
-                             const std::function<void()>& onOutput) {
+Exit PtyTerminal::waitForExit(std::chrono::milliseconds deadline,
+                              const std::function<void()>& onOutput) {
   const auto until = std::chrono::steady_clock::now() + deadline;
-  while (!exited_ && std::chrono::steady_clock::now() < until) {
-    pollfd waiting{master_, POLLIN, 0};
-    ::poll(&waiting, 1, 5);
+  while (!exited()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd watched[2] = {{master_, POLLIN, 0}, {program_->endDescriptor(), POLLIN, 0}};
+    // Without a descriptor for the end, the end is looked for every 5 ms.
+    const bool endSeen = program_->endDescriptor() >= 0;
+    ::poll(watched, endSeen ? 2 : 1, static_cast<int>(endSeen ? left.count() : 5));
     if (pump() && onOutput) onOutput();
   }
   pump();
-  return exited_ ? status_ : -1;
+  return exit_;
 }
 
 void PtyTerminal::resize(int rows, int columns) {
@@ -222,7 +191,7 @@ void PtyTerminal::resize(int rows, int columns) {
   size.ws_col = static_cast<unsigned short>(columns);
   vterm_set_size(vterm_, rows, columns);
   ::ioctl(master_, TIOCSWINSZ, &size);
-  ::kill(pid_, SIGWINCH);
+  program_->signal(SIGWINCH);
 }
 
 std::string PtyTerminal::outputLines() const {
@@ -235,7 +204,26 @@ std::string PtyTerminal::outputLines() const {
 }
 
 void PtyTerminal::signal(int signalNumber) {
-  ::kill(pid_, signalNumber);
+  program_->signal(signalNumber);
+}
+
+pid_t PtyTerminal::pid() const {
+  return program_->pid();
+}
+
+std::string PtyTerminal::modes() const {
+  termios now{};
+  if (::tcgetattr(slave_, &now) != 0) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%x:%x:%x:%x", now.c_iflag, now.c_oflag, now.c_cflag,
+                now.c_lflag);
+  std::string all = text;
+  for (const cc_t c : now.c_cc) {
+    std::snprintf(text, sizeof text, ":%x", c);
+    all += text;
+  }
+  return all + ":" + std::to_string(::cfgetispeed(&now)) + ":" +
+         std::to_string(::cfgetospeed(&now));
 }
 
 TerminalCell PtyTerminal::cell(int row, int column) const {

@@ -1,8 +1,11 @@
 // A real terminal for end-to-end tests: the program runs under a pseudo-terminal
 // and its output is read by libvterm, so each cell's text and colours can be
-// checked as a user would see them. Waiting is by observation: the screen has
-// settled when the program is blocked reading its terminal, nothing typed is
-// still unread and nothing it wrote is still unshown, twice in a row.
+// checked as a user would see them. Waiting is by observation, never by time:
+// the screen has settled when the program sits in a read of its terminal,
+// every key sent has reached it and been taken, and all it wrote is shown.
+// The kernel passes bytes between the two sides of a pseudo-terminal a moment
+// after they are written; a poll of the program's side and a read of ours
+// first wait for what is on its way, so that nothing is missed in transit.
 #pragma once
 
 #include <sys/types.h>
@@ -10,14 +13,19 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/exit.hpp"
 
 struct VTerm;
 struct VTermScreen;
 
 namespace varnok::testing {
+
+class Program;
 
 struct TerminalCell {
   std::string text;     // UTF-8; a blank for an empty cell
@@ -41,14 +49,15 @@ class PtyTerminal {
   // `key` is a VTermKey, `modifiers` a VTermModifier mask.
   void sendKey(int key, int modifiers = 0);
   void sendCharacter(std::uint32_t character, int modifiers = 0);
-  // Waits until the screen has settled; false when the deadline passed first.
+  // Waits until the screen has settled (or the program ended); false when the
+  // deadline passed first.
   bool settle(std::chrono::milliseconds deadline = std::chrono::seconds(20));
-  // Waits for the program to end; gives its exit status, or 128 + signal.
-  int waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(20),
-                  const std::function<void()>& onOutput = {});
-  void resize(int rows, int columns);
   // Settle by watching this process instead (a program started by a shell).
   void watch(pid_t pid) { watched_ = pid; }
+  // Waits for the program to end, calling `onOutput` whenever it wrote.
+  Exit waitForExit(std::chrono::milliseconds deadline = std::chrono::seconds(20),
+                   const std::function<void()>& onOutput = {});
+  void resize(int rows, int columns);
   void signal(int signalNumber);
 
   std::string rowText(int row) const;  // 1-based; trailing blanks dropped
@@ -57,22 +66,27 @@ class PtyTerminal {
   const std::string& output() const { return output_; }
   // The same with the terminal's CR LF line ends as LF.
   std::string outputLines() const;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const;
+  // The terminal's modes (as `stty -g` would give them), now and before the
+  // program started.
+  std::string modes() const;
+  const std::string& modesAtStart() const { return modesAtStart_; }
   // The cursor as the terminal shows it: visible, and its shape (1 block,
   // 2 underline, 3 bar), as the program last set them.
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }
   // Called by the emulator when the program sets a terminal property.
   void noteProperty(int property, int value);
-  bool exited() const { return exited_; }
+  bool exited() const { return exit_.kind != Exit::stillRunning; }
 
  private:
-  bool pump();  // reads what the program wrote; true when something came
-  bool blockedReading() const;
+  bool pump();   // reads what the program wrote; true when something came
+  bool quiet();  // one look: the screen has settled
   static void writeBack(const char* bytes, std::size_t length, void* self);
 
-  pid_t pid_ = -1;
-  pid_t watched_ = -1;
+  std::unique_ptr<Program> program_;
+  Exit exit_;
+  std::string modesAtStart_;
   int master_ = -1;
   int slave_ = -1;
   VTerm* vterm_ = nullptr;
@@ -80,13 +94,9 @@ class PtyTerminal {
   int rows_;
   int columns_;
   std::string output_;
-  bool exited_ = false;
   bool cursorVisible_ = true;
   int cursorShape_ = 1;
-  int status_ = 0;
-  // Set by send: the kernel hands what was written to the program a moment
-  // later, so a quiet screen right after a send proves nothing yet.
-  bool inputInFlight_ = false;
+  pid_t watched_ = -1;
 };
 
 }  // namespace varnok::testing

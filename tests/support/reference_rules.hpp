@@ -74,13 +74,24 @@ inline ReferenceSplit referenceRecords(std::string_view data) {
   return split;
 }
 
-// What the output file holds after a run over `input` without viewing.
-inline std::string referenceOutput(std::string_view input, int begin, int end) {
-  std::string output;
+// What the output file holds after a run over `input` without viewing, and
+// where each of its records ends.
+struct ReferenceOutput {
+  std::string bytes;
+  std::vector<std::size_t> recordEnds;  // just past each record's CR LF, in order
+};
+
+inline ReferenceOutput referenceRun(std::string_view input, int begin, int end) {
+  ReferenceOutput output;
   for (const ReferenceRecord& record : referenceRecords(input).records) {
-    output += referenceCut(record.bytes, begin, end) + "\r\n";
+    output.bytes += referenceCut(record.bytes, begin, end) + "\r\n";
+    output.recordEnds.push_back(output.bytes.size());
   }
   return output;
+}
+
+inline std::string referenceOutput(std::string_view input, int begin, int end) {
+  return referenceRun(input, begin, end).bytes;
 }
 
 // LF text (--lf): the data are cut at every 10; a piece that ends with a 13
