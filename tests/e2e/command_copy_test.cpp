@@ -126,8 +126,12 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
       {{"in.txt", "-", "1", "2"},
        Stream::appendedTo("in.txt"),
        "varnok: standard output: is the input file (error 55)\n"},
-      {{"in.txt", "/dev/full", "1", "2"}, {}, "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"},
-      {{"in.txt", "KYBD:", "1", "2"}, {}, "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
+      {{"in.txt", "/dev/full", "1", "2"},
+       {},
+       "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"},
+      {{"in.txt", "KYBD:", "1", "2"},
+       {},
+       "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
       {{"a*b", "out.txt", "1", "2"}, {}, "varnok: 'a*b': bad file name (error 64)\n"},
   };
   for (const auto& c : cases) {
