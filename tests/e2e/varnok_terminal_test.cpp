@@ -104,6 +104,8 @@ TEST_F(VarnokTerminalTest, ATerminalThatCannotShowTheScreenIsRefused) {
       {"dumb", "varnok: the terminal type 'dumb' cannot place the cursor; set TERM"},
       {"no-such-terminal", "varnok: the terminal type 'no-such-terminal' is not known here"},
       {"", "varnok: TERM is not set; set TERM to your terminal's type"},
+      // A TERM that would talk to the terminal is shown escaped.
+      {"x\x1B]0;PWNED\ax", "varnok: the terminal type $'x\\033]0;PWNED\\ax' is not known here"},
   };
   for (const auto& c : cases) {
     PtyTerminal terminal(binary(), c.term, dir_);
@@ -111,7 +113,59 @@ TEST_F(VarnokTerminalTest, ATerminalThatCannotShowTheScreenIsRefused) {
     EXPECT_NE(terminal.output().find(c.line), std::string::npos) << c.term << terminal.output();
     EXPECT_EQ(terminal.output().find("\033["), std::string::npos)
         << c.term << ": the terminal was touched";
+    EXPECT_EQ(terminal.output().find("\033]"), std::string::npos) << c.term;
   }
+}
+
+// The terminal the screen is drawn on is no output: the records' bytes would
+// reach it raw (SCRN: is the way to see them).
+TEST_F(VarnokTerminalTest, TheTerminalOfTheScreenIsRefusedAsTheOutput) {
+  PtyTerminal terminal(binary(), "xterm-256color", dir_);
+  ASSERT_TRUE(terminal.settle());
+  const std::string own =
+      fs::read_symlink("/proc/" + std::to_string(terminal.pid()) + "/fd/0").string();
+  ASSERT_EQ(own.rfind("/dev/pts/", 0), 0u) << own;
+  terminal.send("in.txt\r");
+  ASSERT_TRUE(terminal.settle());
+  for (const std::string& name : {std::string("/dev/tty"), own}) {
+    terminal.send(name + "\r");
+    ASSERT_TRUE(terminal.settle());
+    EXPECT_EQ(terminal.rowText(6), "OUTPUT FILE NAME            :") << name << " was taken";
+  }
+  terminal.send("out.txt\r3\r5\rn\r\r");
+  EXPECT_EQ(terminal.waitForExit(), 0);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
+}
+
+// Ctrl+C typed while a large file is copied stops the copy: whole records
+// written, the counters saying how far it got, " *Break*" where the summary
+// would stand, and the status of an interrupted filter.
+TEST_F(VarnokTerminalTest, CtrlCDuringTheCopyIsABreak) {
+  std::string big;
+  for (int i = 0; i < 3000000; ++i) big += "record " + std::to_string(i % 1000) + "\r\n";
+  std::ofstream(dir_ / "big.txt", std::ios::binary) << big;
+  PtyTerminal terminal(binary(), "xterm-256color", dir_);
+  ASSERT_TRUE(terminal.settle());
+  terminal.send("big.txt\rout.txt\r1\r3\rn\r\r");
+  // Under way: the counter on row 6 has started to climb.
+  ASSERT_TRUE(waitUntil([&] {
+    terminal.settle(std::chrono::milliseconds(0));
+    return terminal.exited() || terminal.rowText(6).size() > 40;
+  }));
+  terminal.send("\x03");
+  ASSERT_EQ(terminal.waitForExit(), 130) << terminal.rowText(18);
+  EXPECT_EQ(terminal.rowText(18), " *Break*");
+  const std::string out = slurp(dir_ / "out.txt");
+  ASSERT_LT(out.size(), big.size()) << "the copy ran to its end before the Ctrl+C";
+  EXPECT_TRUE(out.empty() || out.substr(out.size() - 2) == "\r\n") << "whole records only";
+  std::size_t records = 0;
+  for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+    ++records;
+  }
+  std::string shown = std::to_string(records);
+  for (int at = static_cast<int>(shown.size()) - 3; at > 0; at -= 3) shown.insert(at, ",");
+  EXPECT_NE(terminal.rowText(6).find(" " + shown), std::string::npos)
+      << terminal.rowText(6) << " for " << records;
 }
 
 // Typed in a terminal with standard output redirected: the dialogue runs on
