@@ -1,8 +1,7 @@
 // One job at a time on a thread of its own, so that a system call that only
-// moves bytes (writing a full buffer, mapping the next stretch of the input)
-// overlaps the work on the records. Every signal is blocked on that thread
-// but those a fault raises: they are for the main thread, whose blocking reads
-// they must interrupt.
+// moves bytes (writing a full buffer) overlaps the work on the records. Every signal is blocked on
+// that thread but those a fault raises: they are for the main thread, whose blocking reads they
+// must interrupt.
 #pragma once
 
 #include <condition_variable>
