@@ -50,9 +50,6 @@ class OutputBuffer {
   std::size_t room() const { return screen_ == nullptr && out_ ? kSize - used_ : 0; }
   char* space() { return out_.get() + used_; }
   void wrote(std::size_t count) { used_ += count; }
-  // Takes back the last `count` bytes written, all since the last writeRecord
-  // or wrote.
-  void unwrite(std::size_t count) { used_ -= count; }
 
   // The bytes of `left` then `right`, then 13 and 10.
   void writeRecord(std::string_view left, std::string_view right) {
