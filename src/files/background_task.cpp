@@ -1,5 +1,6 @@
 #include "files/background_task.hpp"
 
+#include <sched.h>
 #include <signal.h>
 
 #include <initializer_list>
@@ -23,7 +24,18 @@ BackgroundTask::BackgroundTask() {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+namespace {
+
+bool anotherCpuIsOurs() {
+  cpu_set_t ours;
+  // A system with more CPUs than the set holds has more than one.
+  return ::sched_getaffinity(0, sizeof ours, &ours) != 0 || CPU_COUNT(&ours) > 1;
+}
+
+}  // namespace
+
 std::unique_ptr<BackgroundTask> tryBackgroundTask() {
+  if (!anotherCpuIsOurs()) return nullptr;
   try {
     return std::make_unique<BackgroundTask>();
   } catch (const std::system_error&) {

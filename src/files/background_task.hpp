@@ -47,8 +47,10 @@ class BackgroundTask {
   std::thread thread_;
 };
 
-// A task, or nothing when the system gives no thread: the caller then does the
-// job itself.
+// A task, or nothing when the system gives no thread or when only one CPU is
+// ours (taskset, a cpuset): a second thread would only take turns with the
+// first, at the cost of two task switches a job. The caller then does the job
+// itself.
 std::unique_ptr<BackgroundTask> tryBackgroundTask();
 
 }  // namespace varnok

@@ -3,8 +3,8 @@
 // are of 256 KiB; after 16 hand-overs (4 MiB) they grow, one hand-over after
 // another, to 2 MiB, so that a long output is handed over a few hundred times
 // rather than thousands (each hand-over a wake-up on both sides). Without a
-// writer (no thread to be had) the buffer stays small and is written at once,
-// while its bytes are still in the cache.
+// writer (one CPU, or no thread to be had) the buffer stays small and is
+// written at once, while its bytes are still in the cache.
 //
 // A failed write is reported once: its bytes are dropped and the file is cut
 // back to the last whole record, so the close that follows neither raises it
