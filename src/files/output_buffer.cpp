@@ -28,6 +28,7 @@ void OutputBuffer::startFile(int fd, bool regular, off_t start) {
   writerFailed_ = false;  // no writer runs before the first flush
   handSlot_ = collectSlot_ = 0;
   handOvers_ = 0;
+  deferred_ = 0;
   // A file never keeps a write waiting for long; anything else (a FIFO, a
   // pipe, a device) may, as long as its reader likes: see writeAll. The
   // flags belong to the open file, which others may share (a terminal), so
@@ -79,12 +80,12 @@ void OutputBuffer::flush() {
   if (!writer_ && !noWriter_) {
     writer_ = tryBackgroundTask();
     noWriter_ = !writer_;
-    if (writer_) {
-      spare_.reset(new char[kFirstSize]);
-      spareSize_ = kFirstSize;
-    }
   }
-  if (!writer_) {  // no thread to be had: written here and now
+  if (!spare_) {
+    spare_.reset(new (std::nothrow) char[kFirstSize]);
+    spareSize_ = spare_ ? kFirstSize : 0;
+  }
+  if (!spare_) {  // no memory for a second buffer: written here and now
     if (const int error = writeAll(fd_, out_.get(), used_, true)) failWrite(error);
     committed_ += static_cast<off_t>(used_);
     used_ = 0;
@@ -93,19 +94,18 @@ void OutputBuffer::flush() {
   Handed& handed = handed_[handSlot_];
   handSlot_ ^= 1;
   handed = Handed{fd_, out_.get(), used_, 0};
-  writer_->start([this, &handed] {
-    // After a failure nothing more is written: the file is being cut back to
-    // the whole records before it.
-    handed.result =
-        writerFailed_ ? kNotWritten : writeAll(handed.fd, handed.bytes, handed.count, true);
-    if (handed.result != 0) writerFailed_ = true;
-  });
+  if (writer_) {
+    writer_->start([this, &handed] { writeHanded(handed); });
+  } else {
+    ++deferred_;
+  }
   used_ = 0;
   std::swap(out_, spare_);
   std::swap(size_, spareSize_);
-  if (writer_->pending() > 1) collectWriter();
+  if (handedOver() > 1) collectWriter();
   // Larger once the output proves long, unless the memory for it cannot be
-  // had: the buffer in hand does.
+  // had: the buffer in hand does. Without a writer it stays small.
+  if (!writer_) return;
   if (handOvers_ < kHandOversBeforeGrowing) {
     ++handOvers_;
     return;
@@ -119,10 +119,27 @@ void OutputBuffer::flush() {
   }
 }
 
+std::size_t OutputBuffer::handedOver() const {
+  return writer_ ? writer_->pending() : deferred_;
+}
+
+void OutputBuffer::writeHanded(Handed& handed) {
+  // After a failure nothing more is written: the file is being cut back to
+  // the whole records before it.
+  handed.result =
+      writerFailed_ ? kNotWritten : writeAll(handed.fd, handed.bytes, handed.count, true);
+  if (handed.result != 0) writerFailed_ = true;
+}
+
 void OutputBuffer::collectWriter() {
-  writer_->waitForOldest();
-  const Handed& done = handed_[collectSlot_];
+  Handed& done = handed_[collectSlot_];
   collectSlot_ ^= 1;
+  if (writer_) {
+    writer_->waitForOldest();
+  } else {
+    --deferred_;
+    writeHanded(done);
+  }
   if (done.result == kNotWritten) return;  // its loss is the failure reported before
   if (done.result != 0) failWrite(done.result);
   committed_ += static_cast<off_t>(done.count);
@@ -133,7 +150,7 @@ void OutputBuffer::finish() {
     flush();
     return;
   }
-  while (writer_ && writer_->pending() != 0) collectWriter();
+  while (handedOver() != 0) collectWriter();
   if (used_ == 0) return;
   if (const int error = writeAll(fd_, out_.get(), used_, true)) failWrite(error);
   committed_ += static_cast<off_t>(used_);

@@ -2,9 +2,12 @@
 // full buffer goes to a writer thread while the next one fills. The buffers
 // are of 256 KiB; after 16 hand-overs (4 MiB) they grow, one hand-over after
 // another, to 2 MiB, so that a long output is handed over a few hundred times
-// rather than thousands (each hand-over a wake-up on both sides). Without a
-// writer (one CPU, or no thread to be had) the buffer stays small and is
-// written at once, while its bytes are still in the cache.
+// rather than thousands (each hand-over a wake-up on both sides).
+//
+// Without a writer thread (one CPU, or no thread to be had) a buffer handed
+// over is written by the main thread when the next one is, so that a failure
+// shows at the same point whatever the machine; the buffers stay small, and
+// their bytes are still in the cache when written.
 //
 // A failed write is reported once: its bytes are dropped and the file is cut
 // back to the last whole record, so the close that follows neither raises it
@@ -14,10 +17,11 @@
 // A termination signal while a reader stalls gives the write up: Interruption
 // is raised in place of the failure, and what was not written is dropped.
 //
-// Threads: a buffer handed over and its `Handed` belong to the writer from
-// flush() until collectWriter() has waited for it, and `writerFailed_` is the
-// writer's alone; everything else is the main thread's. The descriptor
-// belongs to the owner, who must stop() this before closing it.
+// Threads: a buffer handed over and its `Handed` belong to the writer thread
+// from flush() until collectWriter() has waited for it, and `writerFailed_` is
+// the writer's alone (the main thread's when there is none); everything else
+// is the main thread's. The descriptor belongs to the owner, who must stop()
+// this before closing it.
 #pragma once
 
 #include <sys/types.h>
@@ -81,7 +85,8 @@ class OutputBuffer {
   // as it is done with the one handed over before; waits for that one and
   // raises its failure, then goes on with its buffer.
   void flush();
-  // Waits for the oldest buffer the writer has; raises its failure.
+  // Waits for the oldest buffer the writer has (or writes it, without a
+  // writer thread); raises its failure.
   void collectWriter();
   [[noreturn]] void failWrite(int error);
 
@@ -92,6 +97,8 @@ class OutputBuffer {
     std::size_t count = 0;
     int result = 0;  // of writeAll, or kNotWritten
   };
+  void writeHanded(Handed& handed);
+  std::size_t handedOver() const;           // and not waited for
   static constexpr int kNotWritten = -100;  // dropped after a failure before it
 
   int fd_ = -1;
@@ -104,11 +111,12 @@ class OutputBuffer {
   std::unique_ptr<char[]> spare_;  // the buffer the writer has, or the next one
   std::size_t spareSize_ = 0;
   std::unique_ptr<BackgroundTask> writer_;
-  bool noWriter_ = false;  // the system refused a thread: written on the main one
-  Handed handed_[2];       // at most two buffers are the writer's at a time
-  int handSlot_ = 0;       // of the next buffer handed over
-  int collectSlot_ = 0;    // of the next one waited for
-  int handOvers_ = 0;      // counted up to kHandOversBeforeGrowing
+  bool noWriter_ = false;     // the system refused a thread: written on the main one
+  Handed handed_[2];          // at most two buffers are the writer's at a time
+  int handSlot_ = 0;          // of the next buffer handed over
+  int collectSlot_ = 0;       // of the next one waited for
+  int handOvers_ = 0;         // counted up to kHandOversBeforeGrowing
+  std::size_t deferred_ = 0;  // handed over without a writer thread, not written yet
   bool writerFailed_ = false;
   off_t committed_ = 0;  // bytes of whole records known to be in the file
 };
