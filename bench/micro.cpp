@@ -58,7 +58,8 @@ BENCHMARK(RecordSplitting)->Arg(12)->Arg(160);
 // The record loop's batch: the records straight from the input buffer into the
 // output buffer, columns 10 to 20 removed.
 void BatchCopy(benchmark::State& state) {
-  const std::string data = sampleRecords(0, static_cast<int>(state.range(0)), 8 << 20);
+  const std::string data =
+      sampleRecords(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8 << 20);
   std::string output(data.size() + 1, ' ');
   std::size_t records = 0;
   for (auto _ : state) {
@@ -75,7 +76,7 @@ void BatchCopy(benchmark::State& state) {
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BatchCopy)->Arg(12)->Arg(160);
+BENCHMARK(BatchCopy)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
 
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');
