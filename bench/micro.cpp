@@ -72,7 +72,8 @@ BENCHMARK(LineFeedSplitting)->Arg(12)->Arg(160);
 void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
   const bool lineFeedText = ends == varnok::LineEnds::lf;
   const std::string data =
-      sampleRecords(0, static_cast<int>(state.range(0)), 8 << 20, lineFeedText ? "\n" : "\r\n");
+      sampleRecords(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8 << 20,
+                    lineFeedText ? "\n" : "\r\n");
   std::string output(data.size() + 1, ' ');
   std::size_t records = 0;
   for (auto _ : state) {
@@ -92,12 +93,12 @@ void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
 void BatchCopy(benchmark::State& state) {
   copyBatches(state, varnok::LineEnds::crOrCrLf);
 }
-BENCHMARK(BatchCopy)->Arg(12)->Arg(160);
+BENCHMARK(BatchCopy)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
 
 void LineFeedBatchCopy(benchmark::State& state) {
   copyBatches(state, varnok::LineEnds::lf);
 }
-BENCHMARK(LineFeedBatchCopy)->Arg(12)->Arg(160);
+BENCHMARK(LineFeedBatchCopy)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
 
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');

@@ -7,8 +7,8 @@
 namespace varnok {
 
 namespace {
-// Lock-free, so the handler may set it; atomic, because the helper threads
-// read it too (a writer blocked on a stalled reader gives up when it is set).
+// Lock-free, so the handler may set it; atomic, because the writer thread
+// reads it too (a writer blocked on a stalled reader gives up when it is set).
 std::atomic<int> received{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 

@@ -1,5 +1,6 @@
 #include "files/background_task.hpp"
 
+#include <sched.h>
 #include <signal.h>
 
 #include <initializer_list>
@@ -23,7 +24,18 @@ BackgroundTask::BackgroundTask() {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+namespace {
+
+bool anotherCpuIsOurs() {
+  cpu_set_t ours;
+  // A system with more CPUs than the set holds has more than one.
+  return ::sched_getaffinity(0, sizeof ours, &ours) != 0 || CPU_COUNT(&ours) > 1;
+}
+
+}  // namespace
+
 std::unique_ptr<BackgroundTask> tryBackgroundTask() {
+  if (!anotherCpuIsOurs()) return nullptr;
   try {
     return std::make_unique<BackgroundTask>();
   } catch (const std::system_error&) {
@@ -37,39 +49,43 @@ BackgroundTask::~BackgroundTask() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  queued_.notify_all();
   thread_.join();
 }
 
 void BackgroundTask::start(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
-    job_ = std::move(job);
-    done_ = false;
+    jobs_.push_back(std::move(job));
   }
-  busy_ = true;
-  changed_.notify_all();
+  ++started_;
+  queued_.notify_all();
+}
+
+void BackgroundTask::waitForOldest() {
+  if (waited_ == started_) return;
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [this] { return done_ > waited_; });
+  ++waited_;
 }
 
 void BackgroundTask::wait() {
-  if (!busy_) return;
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return done_; });
-  busy_ = false;
+  while (waited_ != started_) waitForOldest();
 }
 
 void BackgroundTask::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return job_ || stopping_; });
-    if (!job_) return;
-    std::function<void()> job = std::move(job_);
-    job_ = nullptr;
+    queued_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+    if (jobs_.empty()) return;
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
     lock.unlock();
     job();
+    job = nullptr;
     lock.lock();
-    done_ = true;
-    changed_.notify_all();
+    ++done_;
+    finished_.notify_all();
   }
 }
 

@@ -1,21 +1,17 @@
-// Where a file's bytes come from: a regular file through windows mapped into
-// memory, any other descriptor (a pipe, a FIFO, a device) through read(), and
-// the keyboard one key at a time. Each raises Failure for a read error and
+// Where a file's bytes come from: a regular file through pread, any other
+// descriptor (a pipe, a FIFO, a device) through read() as it becomes ready,
+// and the keyboard one key at a time. Each raises Failure for a read error and
 // Interruption for a termination signal that comes while it waits.
 #pragma once
 
 #include <sys/types.h>
 
-#include <memory>
-#include <string_view>
+#include <cstddef>
 
 #include "files/console_device.hpp"
-#include "files/guarded_mapping.hpp"
 #include "files/record_splitter.hpp"
 
 namespace varnok {
-
-class BackgroundTask;
 
 class DescriptorSource : public BufferedSource {
  public:
@@ -36,46 +32,23 @@ class KeyboardSource : public BufferedSource {
   ConsoleDevice& console_;
 };
 
-// A regular file is read through a window mapped into memory, which saves the
-// copy that read() makes. The window after the current one is mapped and read
-// in (and the one before unmapped) on a helper thread meanwhile, so the
-// records seldom wait for the disk; only these two are mapped at a time, so
-// memory stays flat however large the file. What lies beyond the size seen at
-// the open (a file still growing) is read with pread.
-//
-// The windows are guarded (guarded_mapping.hpp): where the device fails or
-// the file shrinks under a window, the rest of it reads as zeros and is
-// marked failed, and the window is given up with failure 57 when the reader
-// comes to it or moves past it. The record in hand is dropped with it, so
-// only whole records go out.
-//
-// Threads: the main thread owns everything but `ahead_`, which belongs to the
-// helper from the start of its job until the main thread has waited for it.
-// The destructor waits for the helper before it unmaps anything, and the owner
-// destroys the source before it closes the descriptor.
-class MappedSource : public ByteSource {
+// A regular file, read with pread from its start into one buffer reused for
+// every stretch. That copy costs less than mapping the file and faulting its
+// pages in, and it makes a device that fails under the file, or a file cut
+// short below what was read, a plain result of a read: failure 57, and the
+// record in hand, not whole, goes with it. A file still growing is read to
+// the end of what it holds.
+class FileSource : public BufferedSource {
  public:
-  MappedSource(int fd, off_t size, ConsoleDevice* console);
-  ~MappedSource() override;
-  std::string_view next() override;
-  bool failedUnderReader() const override { return windowFailed(current_); }
+  FileSource(int fd, ConsoleDevice* console)
+      : BufferedSource(kBuffer), fd_(fd), console_(console) {}
+  std::size_t read(char* into, std::size_t capacity) override;
 
  private:
-  static constexpr off_t kWindow = 2 * 1024 * 1024;
-  static constexpr std::size_t kFallbackBuffer = 256 * 1024;
-  std::size_t lengthAt(off_t at) const;
-  void mapAhead(GuardedWindow finished);
-  std::string_view readOn();
-
+  static constexpr std::size_t kBuffer = 256 * 1024;
   int fd_;
-  off_t size_;
   ConsoleDevice* console_;
   off_t offset_ = 0;
-  GuardedWindow current_;
-  GuardedWindow ahead_;
-  std::unique_ptr<BackgroundTask> helper_;
-  bool noHelper_ = false;  // the system refused a thread: work without one
-  std::unique_ptr<char[]> buffer_;
 };
 
 }  // namespace varnok

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "base/failure.hpp"
@@ -23,6 +25,10 @@ OutputBuffer::~OutputBuffer() {
 
 void OutputBuffer::startFile(int fd, bool regular, off_t start) {
   noWriter_ = false;
+  writerFailed_ = false;  // no writer runs before the first flush
+  handSlot_ = collectSlot_ = 0;
+  handOvers_ = 0;
+  deferred_ = 0;
   // A file never keeps a write waiting for long; anything else (a FIFO, a
   // pipe, a device) may, as long as its reader likes: see writeAll. The
   // flags belong to the open file, which others may share (a terminal), so
@@ -33,7 +39,8 @@ void OutputBuffer::startFile(int fd, bool regular, off_t start) {
   regular_ = regular;
   screen_ = nullptr;
   committed_ = start;
-  out_.reset(new char[kSize]);
+  out_.reset(new char[kFirstSize]);
+  size_ = kFirstSize;
   used_ = 0;
 }
 
@@ -41,7 +48,8 @@ void OutputBuffer::startScreen(ConsoleDevice& screen) {
   fd_ = -1;
   regular_ = false;
   screen_ = &screen;
-  out_.reset(new char[kSize]);
+  out_.reset(new char[kFirstSize]);
+  size_ = kFirstSize;
   used_ = 0;
 }
 
@@ -51,8 +59,8 @@ void OutputBuffer::stop() {
   flagsBefore_ = -1;
   out_.reset();
   spare_.reset();
+  size_ = spareSize_ = 0;
   used_ = 0;
-  inFlight_ = 0;
   screen_ = nullptr;
   fd_ = -1;
 }
@@ -69,35 +77,72 @@ void OutputBuffer::flush() {
     }
     return;
   }
-  collectWriter();
   if (!writer_ && !noWriter_) {
     writer_ = tryBackgroundTask();
     noWriter_ = !writer_;
-    if (writer_) spare_.reset(new char[kSize]);
   }
-  if (!writer_) {  // no thread to be had: written here and now
+  if (!spare_) {
+    spare_.reset(new (std::nothrow) char[kFirstSize]);
+    spareSize_ = spare_ ? kFirstSize : 0;
+  }
+  if (!spare_) {  // no memory for a second buffer: written here and now
     if (const int error = writeAll(fd_, out_.get(), used_, true)) failWrite(error);
     committed_ += static_cast<off_t>(used_);
     used_ = 0;
     return;
   }
-  const char* bytes = out_.get();
-  const std::size_t count = used_;
-  const int fd = fd_;
-  writer_->start([this, fd, bytes, count] { writeResult_ = writeAll(fd, bytes, count, true); });
-  inFlight_ = used_;
-  std::swap(out_, spare_);
+  Handed& handed = handed_[handSlot_];
+  handSlot_ ^= 1;
+  handed = Handed{fd_, out_.get(), used_, 0};
+  if (writer_) {
+    writer_->start([this, &handed] { writeHanded(handed); });
+  } else {
+    ++deferred_;
+  }
   used_ = 0;
+  std::swap(out_, spare_);
+  std::swap(size_, spareSize_);
+  if (handedOver() > 1) collectWriter();
+  // Larger once the output proves long, unless the memory for it cannot be
+  // had: the buffer in hand does. Without a writer it stays small.
+  if (!writer_) return;
+  if (handOvers_ < kHandOversBeforeGrowing) {
+    ++handOvers_;
+    return;
+  }
+  const std::size_t grown = std::min(2 * spareSize_, kLargestSize);
+  if (size_ < grown) {
+    if (char* larger = new (std::nothrow) char[grown]) {
+      out_.reset(larger);
+      size_ = grown;
+    }
+  }
+}
+
+std::size_t OutputBuffer::handedOver() const {
+  return writer_ ? writer_->pending() : deferred_;
+}
+
+void OutputBuffer::writeHanded(Handed& handed) {
+  // After a failure nothing more is written: the file is being cut back to
+  // the whole records before it.
+  handed.result =
+      writerFailed_ ? kNotWritten : writeAll(handed.fd, handed.bytes, handed.count, true);
+  if (handed.result != 0) writerFailed_ = true;
 }
 
 void OutputBuffer::collectWriter() {
-  if (!writer_ || !writer_->busy()) return;
-  writer_->wait();
-  const int error = writeResult_;
-  const std::size_t written = inFlight_;
-  inFlight_ = 0;
-  if (error != 0) failWrite(error);
-  committed_ += static_cast<off_t>(written);
+  Handed& done = handed_[collectSlot_];
+  collectSlot_ ^= 1;
+  if (writer_) {
+    writer_->waitForOldest();
+  } else {
+    --deferred_;
+    writeHanded(done);
+  }
+  if (done.result == kNotWritten) return;  // its loss is the failure reported before
+  if (done.result != 0) failWrite(done.result);
+  committed_ += static_cast<off_t>(done.count);
 }
 
 void OutputBuffer::finish() {
@@ -105,7 +150,7 @@ void OutputBuffer::finish() {
     flush();
     return;
   }
-  collectWriter();
+  while (handedOver() != 0) collectWriter();
   if (used_ == 0) return;
   if (const int error = writeAll(fd_, out_.get(), used_, true)) failWrite(error);
   committed_ += static_cast<off_t>(used_);

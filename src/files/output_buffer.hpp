@@ -1,17 +1,27 @@
-// The output of a file being written: whole records gathered in a buffer of
-// 256 KiB; a full buffer goes to a writer thread while the next one fills. A
-// failed write is reported once: its bytes are dropped and the file is cut back
-// to the last whole record, so the close that follows neither raises it again
-// nor leaves half a record. The screen (SCRN:) takes the records one by one
-// instead.
+// The output of a file being written: whole records gathered in a buffer; a
+// full buffer goes to a writer thread while the next one fills. The buffers
+// are of 256 KiB; after 16 hand-overs (4 MiB) they grow, one hand-over after
+// another, to 2 MiB, so that a long output is handed over a few hundred times
+// rather than thousands (each hand-over a wake-up on both sides).
+//
+// Without a writer thread (one CPU, or no thread to be had) a buffer handed
+// over is written by the main thread when the next one is, so that a failure
+// shows at the same point whatever the machine; the buffers stay small, and
+// their bytes are still in the cache when written.
+//
+// A failed write is reported once: its bytes are dropped and the file is cut
+// back to the last whole record, so the close that follows neither raises it
+// again nor leaves half a record. The screen (SCRN:) takes the records one by
+// one instead.
 //
 // A termination signal while a reader stalls gives the write up: Interruption
 // is raised in place of the failure, and what was not written is dropped.
 //
-// Threads: the buffer handed over and `writeResult_` belong to the writer from
-// flush() until collectWriter() has waited for it; everything else is the
-// main thread's. The descriptor belongs to the owner, who must stop() this
-// before closing it.
+// Threads: a buffer handed over and its `Handed` belong to the writer thread
+// from flush() until collectWriter() has waited for it, and `writerFailed_` is
+// the writer's alone (the main thread's when there is none); everything else
+// is the main thread's. The descriptor belongs to the owner, who must stop()
+// this before closing it.
 #pragma once
 
 #include <sys/types.h>
@@ -55,19 +65,16 @@ class OutputBuffer {
   // The free part of the buffer, for a caller that writes whole records (each
   // with its line end) into it and then says how many bytes it wrote. Empty
   // for the screen, which is given record by record.
-  std::size_t room() const { return screen_ == nullptr && out_ ? kSize - used_ : 0; }
+  std::size_t room() const { return screen_ == nullptr && out_ ? size_ - used_ : 0; }
   char* space() { return out_.get() + used_; }
   void wrote(std::size_t count) { used_ += count; }
-  // Takes back the last `count` bytes written, all since the last writeRecord
-  // or wrote.
-  void unwrite(std::size_t count) { used_ -= count; }
 
   // The bytes of `left` then `right`, then the line end.
   void writeRecord(std::string_view left, std::string_view right) {
     const std::size_t length = left.size() + right.size();
     // Two bytes of line end are written whatever it is, without a test per
     // record; only the line end's own are counted.
-    if (used_ + length + 2 > kSize) flush();
+    if (used_ + length + 2 > size_) flush();
     char* at = out_.get() + used_;
     at = copyBytes(at, left);
     at = copyBytes(at, right);
@@ -76,28 +83,50 @@ class OutputBuffer {
   }
 
  private:
-  static constexpr std::size_t kSize = 256 * 1024;
+  static constexpr std::size_t kFirstSize = 256 * 1024;
+  static constexpr std::size_t kLargestSize = 2 * 1024 * 1024;
+  static constexpr int kHandOversBeforeGrowing = 16;
   static char* copyBytes(char* to, std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
     return to + bytes.size();
   }
-  // Hands the full buffer to the writer thread and goes on with the other one;
-  // a failure of the buffer handed over before is raised here.
+  // Hands the full buffer to the writer thread, which goes on to it as soon
+  // as it is done with the one handed over before; waits for that one and
+  // raises its failure, then goes on with its buffer.
   void flush();
+  // Waits for the oldest buffer the writer has (or writes it, without a
+  // writer thread); raises its failure.
   void collectWriter();
   [[noreturn]] void failWrite(int error);
+
+  // What the writer is given with a buffer, and what it gives back.
+  struct Handed {
+    int fd = -1;
+    const char* bytes = nullptr;
+    std::size_t count = 0;
+    int result = 0;  // of writeAll, or kNotWritten
+  };
+  void writeHanded(Handed& handed);
+  std::size_t handedOver() const;           // and not waited for
+  static constexpr int kNotWritten = -100;  // dropped after a failure before it
 
   int fd_ = -1;
   int flagsBefore_ = -1;  // the descriptor's flags as found
   bool regular_ = false;
   ConsoleDevice* screen_ = nullptr;  // set when writing to the screen
   std::unique_ptr<char[]> out_;
+  std::size_t size_ = 0;  // of out_
   std::size_t used_ = 0;
   std::unique_ptr<char[]> spare_;  // the buffer the writer has, or the next one
-  std::size_t inFlight_ = 0;
+  std::size_t spareSize_ = 0;
   std::unique_ptr<BackgroundTask> writer_;
-  bool noWriter_ = false;  // the system refused a thread: written on the main one
-  int writeResult_ = 0;    // of the buffer in flight, once the writer is waited for
+  bool noWriter_ = false;     // the system refused a thread: written on the main one
+  Handed handed_[2];          // at most two buffers are the writer's at a time
+  int handSlot_ = 0;          // of the next buffer handed over
+  int collectSlot_ = 0;       // of the next one waited for
+  int handOvers_ = 0;         // counted up to kHandOversBeforeGrowing
+  std::size_t deferred_ = 0;  // handed over without a writer thread, not written yet
+  bool writerFailed_ = false;
   std::size_t lineEndSize_ = 2;
   // 13 and 10; for LF text a 10 and a byte beyond the record, not counted.
   char lineEnd_[2] = {static_cast<char>(bytes::kCarriageReturn),

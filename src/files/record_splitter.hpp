@@ -20,10 +20,6 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual std::string_view next() = 0;
-  // Whether the bytes handed out last have failed under the reader since (a
-  // mapped file that shrank or whose device failed): what was taken from them
-  // may not be what the file held.
-  virtual bool failedUnderReader() const { return false; }
 };
 
 // A source that reads into a buffer of its own.

@@ -18,11 +18,12 @@ namespace varnok {
 
 namespace {
 
-// A regular file is mapped as far as its size goes. One that reports no size
+// A regular file is read from its start to its end. One that reports no size
 // is read as a pipe is, to the end of what it yields: the system's
-// pseudo-files (/proc, /sys) say 0 and hold text all the same.
+// pseudo-files (/proc, /sys) say 0 and hold text all the same, and a size
+// below what was read would be a file cut short.
 std::unique_ptr<ByteSource> makeSource(int fd, bool regular, off_t size, ConsoleDevice* console) {
-  if (regular && size > 0) return std::make_unique<MappedSource>(fd, size, console);
+  if (regular && size > 0) return std::make_unique<FileSource>(fd, console);
   return std::make_unique<DescriptorSource>(fd, console);
 }
 
@@ -46,7 +47,7 @@ SequentialFile::~SequentialFile() {
 }
 
 void SequentialFile::release() {
-  // The helper threads first: they use the descriptor, and once it is closed
+  // The writer thread first: it uses the descriptor, and once it is closed
   // its number may name another file.
   output_.stop();
   splitter_.reset();
@@ -125,7 +126,7 @@ void SequentialFile::openStandardInput(LineEnds ends) {
   fd_ = fd;
   identity_ = FileIdentity{info.st_dev, info.st_ino};
   identified_ = true;
-  // Mapped only from its start: a shell may hand over a file partly read.
+  // Read as a file only from its start: a shell may hand over a file partly read.
   const bool fromStart = ::lseek(fd, 0, SEEK_CUR) == 0;
   source_ = makeSource(fd, S_ISREG(info.st_mode) && fromStart, info.st_size, nullptr);
   splitter_ = std::make_unique<RecordSplitter>(*source_, ends);
@@ -189,7 +190,6 @@ void SequentialFile::close(bool syncToDisk) {
     }
     output_.stop();
   }
-  // Before the descriptor goes: the window mapped ahead is mapped from it.
   splitter_.reset();
   source_.reset();
   if (fd_ >= 0) {

@@ -63,16 +63,11 @@ class SequentialFile {
     return mode_ == Mode::reading ? splitter_->unread() : std::string_view();
   }
   void skipInput(std::size_t count) { splitter_->skip(count); }
-  // See ByteSource::failedUnderReader; checked after each write of what was read.
-  bool inputFailed() const { return mode_ == Mode::reading && source_->failedUnderReader(); }
   // See OutputBuffer::room.
   std::size_t outputRoom() const { return mode_ == Mode::writing ? output_.room() : 0; }
   char* outputSpace() { return output_.space(); }
   void wroteIntoSpace(std::size_t count) { output_.wrote(count); }
-  void unwrite(std::size_t count) { output_.unwrite(count); }
-  // Of each record written: 2 (13 and 10) or 1 (10 alone, for LF text).
-  std::size_t lineEndSize() const { return output_.lineEndSize(); }
-  // The bytes of `left` then `right`, then the line end.
+  // The bytes of `left` then `right`, then 13 and 10.
   void writeRecord(std::string_view left, std::string_view right = {}) {
     if (mode_ != Mode::writing) notOpenFor();
     output_.writeRecord(left, right);

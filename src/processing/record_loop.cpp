@@ -18,7 +18,6 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
           state.inputFile.unreadInput(), state.outputFile.outputSpace(),
           state.outputFile.outputRoom(), state.columns, state.viewEnabled, state.lineEnds);
       if (batch.records != 0) {
-        if (state.inputFile.inputFailed()) throw Failure{failures::kDeviceIoError};
         state.inputFile.skipInput(batch.consumed);
         state.outputFile.wroteIntoSpace(batch.produced);
         counters.countThrough(console, batch.records);
@@ -39,14 +38,6 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
       }
       stage = Stage::writeRecord;
       state.outputFile.writeRecord(pieces.left, pieces.right);
-      if (state.inputFile.inputFailed()) {
-        // The record's bytes went away under it (and read as zeros): not
-        // what the file held, so not written.
-        state.outputFile.unwrite(pieces.left.size() + pieces.right.size() +
-                                 state.outputFile.lineEndSize());
-        stage = Stage::readRecord;
-        throw Failure{failures::kDeviceIoError};
-      }
       counters.countOut(console);
     }
   } catch (...) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -197,6 +198,40 @@ TEST_F(SequentialFileTest, FullDiskIsReportedOnceAtTheFlush) {
   });
   EXPECT_EQ(got, 61);
   EXPECT_EQ(failureOf([&] { big.close(); }), 0);  // the failed bytes were dropped
+}
+
+// A long output, past the point where its buffers have grown: the write that
+// reaches a file size limit fails while the next buffer waits behind it. The
+// failure is the full disk, once, and the file is cut back to whole records.
+TEST_F(SequentialFileTest, ALongOutputThatFailsKeepsWholeRecords) {
+  const auto record = [](int i) {
+    return std::string(static_cast<std::size_t>(40 + i % 70), static_cast<char>('a' + i % 26)) +
+           std::to_string(i);
+  };
+  constexpr rlim_t kLimit = 9'000'000;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // In a child of its own: the limit and the signal it raises stay there.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kLimit, kLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(250);
+    SequentialFile none, output;
+    output.openForWriting("out.txt", none, nullptr);
+    output.beginWriting();
+    const int failed = failureOf([&] {
+      for (int i = 0; i < 400000; ++i) output.writeRecord(record(i));
+    });
+    ::_exit(failed == 61 && failureOf([&] { output.close(); }) == 0 ? 0 : 251);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string written = slurp("out.txt");
+  EXPECT_GT(written.size(), 4u << 20) << "the buffers never grew";
+  EXPECT_LE(written.size(), kLimit);
+  std::string expected;
+  for (int i = 0; expected.size() < written.size(); ++i) expected += record(i) + "\r\n";
+  EXPECT_TRUE(written == expected) << written.size() << " bytes, not whole records";
 }
 
 TEST_F(SequentialFileTest, ReadsFromAFifo) {

@@ -133,9 +133,6 @@ std::string TerminalSession::start(std::FILE* output) {
   appendCapability("cnorm");
   appendCapability("Se");
   appendCapability("rmcup");
-  // Before any file is mapped: the guard of mapped input (files/guarded_mapping)
-  // installs its SIGBUS handler later and hands this one what is not its own;
-  // installed the other way round, this one would replace the guard.
   for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     struct sigaction action {};
     action.sa_handler = restoreAfterCrash;
