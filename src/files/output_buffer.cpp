@@ -92,13 +92,13 @@ void OutputBuffer::flush() {
     return;
   }
   Handed& handed = handed_[handSlot_];
-  handSlot_ ^= 1;
   handed = Handed{fd_, out_.get(), used_, 0};
   if (writer_) {
     writer_->start([this, &handed] { writeHanded(handed); });
   } else {
     ++deferred_;
   }
+  handSlot_ ^= 1;
   used_ = 0;
   std::swap(out_, spare_);
   std::swap(size_, spareSize_);
