@@ -22,10 +22,7 @@ namespace varnok {
 namespace {
 
 using varnok::testing::slurp;
-
-void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using varnok::testing::spit;
 
 Failure failureOf(const std::function<void()>& step) {
   try {

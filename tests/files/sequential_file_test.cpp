@@ -29,10 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using varnok::testing::slurp;
-
-void spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using varnok::testing::spit;
 
 // The failure number `step` raises, or 0.
 int failureOf(const std::function<void()>& step) {
