@@ -145,17 +145,28 @@ struct Wide {
 };
 #endif
 
-// Bit i set when one of `bits` is among the `width` bits below i: for each
-// line end, whether another one comes at most `width` bytes before it.
-inline std::uint64_t followersWithin(std::uint64_t bits, int width) {
-  std::uint64_t covered = bits << 1;
-  for (int done = 1; done < width;) {
-    const int step = std::min(done, width - done);
-    covered |= covered << step;
-    done += step;
+// For each line end of a block, whether another one comes at most `width`
+// bytes before it: bit i set when one of the bits given is among the `width`
+// bits below i. The shifts that double the reach, up to `width`, are worked
+// out once; those not needed are shifts by 0.
+class Followers {
+ public:
+  explicit Followers(int width) {
+    int done = 1;
+    for (int& step : steps_) {
+      step = std::min(done, std::max(width - done, 0));
+      done += step;
+    }
   }
-  return covered;
-}
+  std::uint64_t within(std::uint64_t bits) const {
+    std::uint64_t covered = bits << 1;
+    for (const int step : steps_) covered |= covered << step;
+    return covered;
+  }
+
+ private:
+  int steps_[6];  // 1 + 1 + 2 + 4 + 8 + 16 + 32 > 63
+};
 
 inline int lastBit(std::uint64_t bits) {
   return 63 - __builtin_clzll(bits);
@@ -213,7 +224,9 @@ class BatchCopy {
         left_(room),
         run_(begin_),
         record_(begin_),
-        copier_(end_, output + room) {}
+        copier_(end_, output + room),
+        closest_(static_cast<int>(endColumn_) + kLineEndSize - 1),
+        followers_(closest_) {}
 
   CopiedRecords copy() {
     if (!kLineFeedText && end_ - begin_ < 2) return finish();
@@ -277,8 +290,7 @@ class BatchCopy {
       // then cost nothing one by one.
       const std::uint64_t first = ends & (~ends + 1);
       std::uint64_t cuts = firstLength >= endColumn_ ? first : 0;
-      const int closest = static_cast<int>(endColumn_) + kLineEndSize - 1;
-      if (closest < 63) cuts |= ends & ~first & ~followersWithin(ends, closest);
+      if (closest_ < 63) cuts |= ends & ~first & ~followers_.within(ends);
       if (cuts != 0) {
         if (stopBeforeCut_) return false;
         cutRecords(block, ends, cuts, ample);
@@ -408,6 +420,9 @@ class BatchCopy {
   std::size_t records_ = 0;
   std::string_view lastRecord_;
   const RunCopier<Isa> copier_;
+  // The most bytes from one line end to the next of a record not cut.
+  const int closest_;
+  const Followers followers_;
 };
 
 // Each way of ending records gets its code to itself, not inlined: the
