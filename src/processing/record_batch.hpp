@@ -26,8 +26,14 @@ struct CopiedRecords {
 // holding no byte 0 or 26; for LF text ended by a 10; at most 32767 bytes.
 // Stops before the first record that is not usual, that might not fit in
 // `room`, or, with `stopBeforeCut`, that would be cut.
+//
+// The copy is built twice, for the processors with wide vector instructions
+// (AVX2) and for all others; `portable` takes the second one everywhere, so
+// that both can be tested on any machine.
+enum class Instructions { best, portable };
 CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
                                ColumnRange columns, bool stopBeforeCut,
-                               LineEnds ends = LineEnds::crOrCrLf);
+                               LineEnds ends = LineEnds::crOrCrLf,
+                               Instructions instructions = Instructions::best);
 
 }  // namespace varnok

@@ -1,7 +1,8 @@
 // The record loop's batch copy on arbitrary bytes, columns and room, against a
 // byte-by-byte statement of the rules the tests share: it must give exactly what
 // the loop gives record by record, and must take every usual record it can.
-// A bit of the input picks the line ends: the default ones or LF text.
+// Bits of the input pick the line ends (the default ones or LF text) and the
+// build of the copy (for AVX2 or portable).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char> output(room + 1);
   const varnok::ColumnRange columns{static_cast<std::int16_t>(begin),
                                     static_cast<std::int16_t>(end)};
-  const varnok::CopiedRecords got =
-      varnok::copyUsualRecords(input, output.data(), room, columns, stopBeforeCut, ends);
+  const varnok::Instructions instructions =
+      (data[3] & 8) != 0 ? varnok::Instructions::portable : varnok::Instructions::best;
+  const varnok::CopiedRecords got = varnok::copyUsualRecords(input, output.data(), room, columns,
+                                                             stopBeforeCut, ends, instructions);
 
   const auto records = reference(input, lineFeedText);
   if (got.records > records.size() || got.produced > room) __builtin_trap();

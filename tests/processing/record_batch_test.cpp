@@ -22,14 +22,26 @@ struct Batch {
   S last;
 };
 
+// Both builds of the copy, which must agree byte for byte; the portable one is
+// what a processor without AVX2 runs.
 Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false,
            LineEnds ends = LineEnds::crOrCrLf) {
-  S output(room + 16, '#');  // the guard bytes must stay untouched
-  const CopiedRecords got =
-      copyUsualRecords(input, output.data(), room, columns, stopBeforeCut, ends);
-  EXPECT_LE(got.produced, room);
-  EXPECT_EQ(output.substr(room), S(16, '#'));
-  return Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord)};
+  Batch batches[2];
+  const Instructions builds[] = {Instructions::best, Instructions::portable};
+  for (int i = 0; i < 2; ++i) {
+    S output(room + 16, '#');  // the guard bytes must stay untouched
+    const CopiedRecords got =
+        copyUsualRecords(input, output.data(), room, columns, stopBeforeCut, ends, builds[i]);
+    EXPECT_LE(got.produced, room);
+    EXPECT_EQ(output.substr(room), S(16, '#'));
+    batches[i] =
+        Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord)};
+  }
+  EXPECT_EQ(batches[0].output, batches[1].output);
+  EXPECT_EQ(batches[0].consumed, batches[1].consumed);
+  EXPECT_EQ(batches[0].records, batches[1].records);
+  EXPECT_EQ(batches[0].last, batches[1].last);
+  return batches[0];
 }
 
 struct BatchCase {
@@ -143,6 +155,29 @@ INSTANTIATE_TEST_SUITE_P(
                                 .room = 1000,
                                 .output = S(299, 'x') + "\r\n",
                                 .records = 1},
+                      // A 13 without its 10 in 64 bytes otherwise plain.
+                      BatchCase{.name = "0 after a 13 among plain records",
+                                .input = S(120, 'a') + "\r" + S(1, '\0') + "b\r\n" + S(80, 'c'),
+                                .begin = 150,
+                                .end = 150,
+                                .room = 400,
+                                .output = S(120, 'a') + "\r\n",
+                                .records = 1},
+                      BatchCase{.name = "26 after a 13 among plain records",
+                                .input = S(120, 'a') + "\r\032b\r\n" + S(80, 'c'),
+                                .begin = 150,
+                                .end = 150,
+                                .room = 400,
+                                .output = S(120, 'a') + "\r\n",
+                                .records = 1},
+                      BatchCase{.name = "0 inside plain records",
+                                .input = S(20, 'a') + "\r\n" + S(70, 'b') + S(1, '\0') + "b\r\n" +
+                                         S(40, 'c'),
+                                .begin = 150,
+                                .end = 150,
+                                .room = 400,
+                                .output = S(20, 'a') + "\r\n",
+                                .records = 1},
                       BatchCase{.name = "longest record",
                                 .input = S(kMaxRecordLength, 'x') + "\r\n.",
                                 .begin = 1,
@@ -205,17 +240,29 @@ void agreeWithTheRecordLoopOnRandomInput(LineEnds ends) {
   for (int trial = 0; trial < 20000; ++trial) {
     S input(std::uniform_int_distribution<std::size_t>(0, 600)(random), ' ');
     const bool plain = trial % 4 == 0;  // only letters and 13 10 (10 alone for LF text)
+    // Records of a few bytes to a few blocks of 64 (line ends one byte in 2 to 150).
+    const int letters = std::uniform_int_distribution<int>(1, 150)(random);
     for (std::size_t i = 0; i < input.size(); ++i) {
-      input[i] = alphabet[std::uniform_int_distribution<std::size_t>(0, plain ? 6 : 11)(random)];
-      if (plain && lineFeedText && input[i] == 13) input[i] = 10;
-      if (plain && !lineFeedText && input[i] == 13 && i + 1 < input.size()) input[++i] = 10;
+      if (!plain) {
+        input[i] = alphabet[std::uniform_int_distribution<std::size_t>(0, 11)(random)];
+        continue;
+      }
+      const bool lineEnd = std::uniform_int_distribution<int>(0, letters)(random) == 0;
+      input[i] = lineEnd ? (lineFeedText ? 10 : 13)
+                         : alphabet[std::uniform_int_distribution<std::size_t>(0, 5)(random)];
+      if (lineEnd && !lineFeedText && i + 1 < input.size()) input[++i] = 10;
     }
-    const auto begin = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 12)(random));
-    const auto end =
-        static_cast<std::int16_t>(std::uniform_int_distribution<int>(begin, 14)(random));
+    // Cuts that end within a block and cuts longer than one.
+    const bool wide = trial % 5 == 0;
+    const auto begin =
+        static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, wide ? 70 : 12)(random));
+    const auto end = static_cast<std::int16_t>(
+        std::uniform_int_distribution<int>(begin, wide ? 90 : 14)(random));
     const bool stopBeforeCut = trial % 3 == 0;
+    // Half the plain inputs get room to spare, so that only the end stops them.
+    const bool ample = plain && trial % 8 == 0;
     const std::size_t room =
-        plain ? 1000 : std::uniform_int_distribution<std::size_t>(0, 700)(random);
+        ample ? 1000 : std::uniform_int_distribution<std::size_t>(0, 700)(random);
     const Batch got = copy(input, room, ColumnRange{begin, end}, stopBeforeCut, ends);
 
     WholeInput source(input);
@@ -237,7 +284,7 @@ void agreeWithTheRecordLoopOnRandomInput(LineEnds ends) {
     if (stopBeforeCut) {
       ASSERT_EQ(cut, 0u);
     }
-    if (plain && !stopBeforeCut) {
+    if (ample && !stopBeforeCut) {
       // Only the part after the last line end is left: by default after the
       // last 13 that is not the final byte, for LF text after the last 10.
       std::size_t expectedLeft = input.size();
