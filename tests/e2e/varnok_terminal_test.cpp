@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "support/answers.hpp"
 #include "support/headless_run.hpp"
@@ -137,35 +140,48 @@ TEST_F(VarnokTerminalTest, TheTerminalOfTheScreenIsRefusedAsTheOutput) {
   EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
 }
 
-// Ctrl+C typed while a large file is copied stops the copy: whole records
-// written, the counters saying how far it got, " *Break*" where the summary
-// would stand, and the status of an interrupted filter.
+// Ctrl+C typed while the copy is under way stops it: whole records written,
+// the counters saying how far it got, " *Break*" where the summary would
+// stand, and the status of an interrupted filter. The input is a FIFO that
+// has given its records and stays open, so that the copy is surely still
+// under way, however fast, when the key comes.
 TEST_F(VarnokTerminalTest, CtrlCDuringTheCopyIsABreak) {
-  std::string big;
-  for (int i = 0; i < 3000000; ++i) big += "record " + std::to_string(i % 1000) + "\r\n";
-  std::ofstream(dir_ / "big.txt", std::ios::binary) << big;
+  constexpr int kRecords = 200000;
+  std::string records;
+  for (int i = 0; i < kRecords; ++i) records += "record " + std::to_string(i % 1000) + "\r\n";
+  ASSERT_EQ(::mkfifo((dir_ / "big.fifo").c_str(), 0600), 0);
+  std::promise<void> done;
+  std::thread writer([&, finished = done.get_future()] {
+    const int fd = ::open((dir_ / "big.fifo").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (std::size_t at = 0; at < records.size();) {
+      const ssize_t wrote = ::write(fd, records.data() + at, records.size() - at);
+      if (wrote <= 0) break;
+      at += static_cast<std::size_t>(wrote);
+    }
+    finished.wait();
+    ::close(fd);
+  });
+  const auto oldPipeAction = std::signal(SIGPIPE, SIG_IGN);  // should the program leave early
   PtyTerminal terminal(binary(), "xterm-256color", dir_);
   ASSERT_TRUE(terminal.settle());
-  terminal.send("big.txt\rout.txt\r1\r3\rn\r\r");
-  // Under way: the counter on row 6 has started to climb.
+  terminal.send("big.fifo\rout.txt\r1\r3\rn\r\r");
+  // Every record read and written, and the copy waiting for more.
   ASSERT_TRUE(waitUntil([&] {
     terminal.settle(std::chrono::milliseconds(0));
-    return terminal.exited() || terminal.rowText(6).size() > 40;
-  }));
+    return terminal.exited() || terminal.rowText(6).find("200,000") != std::string::npos;
+  })) << terminal.rowText(6);
   terminal.send("\x03");
-  ASSERT_EQ(terminal.waitForExit(), 130) << terminal.rowText(18);
+  const auto status = terminal.waitForExit();
+  done.set_value();
+  writer.join();
+  std::signal(SIGPIPE, oldPipeAction);
+  ASSERT_EQ(status, 130) << terminal.rowText(18);
   EXPECT_EQ(terminal.rowText(18), " *Break*");
-  const std::string out = slurp(dir_ / "out.txt");
-  ASSERT_LT(out.size(), big.size()) << "the copy ran to its end before the Ctrl+C";
-  EXPECT_TRUE(out.empty() || out.substr(out.size() - 2) == "\r\n") << "whole records only";
-  std::size_t records = 0;
-  for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
-    ++records;
-  }
-  std::string shown = std::to_string(records);
-  for (int at = static_cast<int>(shown.size()) - 3; at > 0; at -= 3) shown.insert(at, ",");
-  EXPECT_NE(terminal.rowText(6).find(" " + shown), std::string::npos)
-      << terminal.rowText(6) << " for " << records;
+  std::string expected;
+  for (int i = 0; i < kRecords; ++i) expected += "ord " + std::to_string(i % 1000) + "\r\n";
+  EXPECT_EQ(slurp(dir_ / "out.txt"), expected);
+  EXPECT_NE(terminal.rowText(6).find(" 200,000"), std::string::npos) << terminal.rowText(6);
 }
 
 // Typed in a terminal with standard output redirected: the dialogue runs on
