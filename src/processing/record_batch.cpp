@@ -67,6 +67,25 @@ struct Portable {
     return bits;
   }
 
+  // Whether the 64 bytes at `at` hold no byte below 27, and so nothing that
+  // ends a record or makes one unusual.
+  static bool noControlBytes(const char* at) {
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(bytes::kEndOfData);
+    __m128i low = _mm_setzero_si128();
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+      low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes));
+    }
+    return _mm_movemask_epi8(low) == 0;
+#else
+    for (int i = 0; i < 64; ++i) {
+      if (static_cast<unsigned char>(at[i]) <= bytes::kEndOfData) return false;
+    }
+    return true;
+#endif
+  }
+
   // Copies 160 bytes.
   static void copyFixed(char* to, const char* from) {
 #if defined(__SSE2__)
@@ -115,6 +134,15 @@ struct Wide {
           maskOf(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed)),
           _mm256_testz_si256(strays, strays) == 0};
     }
+  }
+
+  VARNOK_WIDE static bool noControlBytes(const char* at) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    const __m256i limit = _mm256_set1_epi8(bytes::kEndOfData);
+    const __m256i below = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(low, limit), low),
+                                          _mm256_cmpeq_epi8(_mm256_min_epu8(high, limit), high));
+    return _mm256_testz_si256(below, below) != 0;
   }
 
   VARNOK_WIDE static void copyFixed(char* to, const char* from) {
@@ -234,6 +262,11 @@ class BatchCopy {
     // The byte before the block is a 13 (for LF text, one of the record).
     std::uint64_t carried = 0;
     for (; end_ - block >= 64; block += 64) {
+      // Most of a long record: no record ends here, nothing to do.
+      if (Isa::noControlBytes(block)) {
+        carried = 0;
+        continue;
+      }
       const BlockBits bits = Isa::template blockBits<kEnds>(block);
       if (isPlain(block, bits, carried)) {
         carried = (kLineFeedText ? bits.others : bits.ends) >> 63;
