@@ -207,18 +207,24 @@ inline int lastBit(std::uint64_t bits) {
 // never counted.
 inline constexpr std::ptrdiff_t kFixedCopy = 160;
 
+// The copy of `count` bytes where both sides have room for the fixed copy.
+template <class Isa>
+void copyWithRoom(char* to, const char* from, std::size_t count) {
+  if (count <= kFixedCopy) {
+    Isa::copyFixed(to, from);
+  } else {
+    Isa::copyLong(to, from, count);
+  }
+}
+
 template <class Isa>
 class RunCopier {
  public:
   RunCopier(const char* inputEnd, char* outputEnd) : inputEnd_(inputEnd), outputEnd_(outputEnd) {}
   char* copy(char* to, const char* from, const char* end) const {
     const auto count = static_cast<std::size_t>(end - from);
-    if (count <= kFixed && inputEnd_ - from >= kFixed && outputEnd_ - to >= kFixed) {
-      Isa::copyFixed(to, from);
-      return to + count;
-    }
-    if (count > kFixed) {
-      Isa::copyLong(to, from, count);
+    if (count > kFixed || (inputEnd_ - from >= kFixed && outputEnd_ - to >= kFixed)) {
+      copyWithRoom<Isa>(to, from, count);
     } else if (count != 0) {
       std::memcpy(to, from, count);
     }
@@ -343,11 +349,7 @@ class BatchCopy {
       const char* const lineEnd = block + __builtin_ctzll(ends);
       const bool cut = static_cast<std::size_t>(lineEnd - record_) >= endColumn_;
       const auto count = static_cast<std::size_t>(record_ + keptInFront_ - run_);
-      if (count <= kFixedCopy) {
-        Isa::copyFixed(out_, run_);
-      } else if (cut) {
-        Isa::copyLong(out_, run_, count);
-      }
+      if (count <= kFixedCopy || cut) copyWithRoom<Isa>(out_, run_, count);
       const std::size_t taken = cut ? count : 0;
       out_ += taken;
       left_ -= taken;
@@ -369,11 +371,7 @@ class BatchCopy {
       if (!ample) {
         copyRun(kept);
       } else {
-        if (count <= kFixedCopy) {
-          Isa::copyFixed(out_, run_);
-        } else {
-          Isa::copyLong(out_, run_, count);
-        }
+        copyWithRoom<Isa>(out_, run_, count);
         out_ += count;
         left_ -= count;
       }
