@@ -138,10 +138,14 @@ TEST_F(LineFeedTextTest, EdgeCasesAreTheRule) {
   for (const auto& c : cases) expectTheRule(c.what, c.input, c.begin, c.end);
 }
 
-TEST_F(LineFeedTextTest, RandomInputsAreTheRule) {
-  std::mt19937 random(20261225);
+// The random inputs come in blocks of five trials, each trial from a seed of
+// its own: the quick check takes the first block, the long tests the others.
+class LineFeedRandomText : public LineFeedTextTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LineFeedRandomText, RandomInputsAreTheRule) {
   const char alphabet[] = {'a', 'b', 'c', '\n', '\n', '\r', '\0', '\x1a', '\xff'};
-  for (int trial = 0; trial < 25; ++trial) {
+  for (int trial = GetParam() * 5; trial < GetParam() * 5 + 5; ++trial) {
+    std::mt19937 random(20261225 + static_cast<unsigned>(trial));
     std::string input;
     const int pieces = std::uniform_int_distribution<int>(0, 400)(random);
     for (int i = 0; i < pieces; ++i) {
@@ -158,6 +162,10 @@ TEST_F(LineFeedTextTest, RandomInputsAreTheRule) {
     expectTheRule("trial " + std::to_string(trial), input, begin, end);
   }
 }
+
+// Twenty-five trials in all.
+INSTANTIATE_TEST_SUITE_P(Quick, LineFeedRandomText, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Long, LineFeedRandomText, ::testing::Range(1, 5));
 
 TEST_F(LineFeedTextTest, WithoutLfLineFeedsStayInTheRecordAndATooLongOneBringsTheHint) {
   write("short.txt", "1\n2\n3\n");
