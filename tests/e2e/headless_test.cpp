@@ -33,7 +33,8 @@ TEST_F(HeadlessTest, PipedRunPrintsTheFinalScreen) {
   const Outcome outcome = runHeadless(dir_, answers({.begin = 3, .end = 5}));
   EXPECT_EQ(outcome.status, 0);
   const std::string expected =
-      "VARNOK  Ver. 7.0\n"
+      "VARNOK  Ver. " VARNOK_VERSION
+      "\n"
       "Every answer ends with Enter; Ctrl+C during an answer ends the program.\n"
       "Removes range of columns: separate output file.\n"
       "\n"

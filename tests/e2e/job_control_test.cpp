@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 using varnok::testing::PtyTerminal;
 using varnok::testing::slurp;
 
-constexpr const char* kTitle = "VARNOK  Ver. 7.0";
+constexpr const char* kTitle = "VARNOK  Ver. " VARNOK_VERSION;
 
 std::string binary() {
   return varnok::testing::programPath("VARNOK_BINARY", "varnok");
