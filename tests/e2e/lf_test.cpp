@@ -96,10 +96,10 @@ class LineFeedTextTest : public ::testing::Test {
   const fs::path& dir_ = folder_.path();
 };
 
-// A 32767-byte line whose 13 is the last byte of the first 2 MiB (a mapped
-// window of the file, as it happens) and whose 10 starts the next.
-std::string longLineAcrossTheFirstTwoMegabytes() {
-  const std::size_t start = 2 * 1024 * 1024 - 1 - 32767;  // of the long line
+// A 32767-byte line whose 13 is the last byte of the first 256 KiB, the first
+// stretch a file is read in, and whose 10 starts the next.
+std::string longLineAcrossTheFirstStretch() {
+  const std::size_t start = 256 * 1024 - 1 - 32767;  // of the long line
   std::string input;
   while (input.size() + 1024 < start) input += S(1023, 'z') + "\n";
   input += S(start - 1 - input.size(), 'w') + "\n";
@@ -133,7 +133,7 @@ TEST_F(LineFeedTextTest, EdgeCasesAreTheRule) {
       {"a line of 32768 bytes", "first line\n" + S(32768, 'x') + "\nnot read\n", 1, 2},
       {"a line of 32767 bytes and a lone CR", "first line\n" + S(32767, 'x') + "\r", 1, 2},
       {"numbers, as seq writes them", numbers, 1, 1},
-      {"a CR LF across the first 2 MiB", longLineAcrossTheFirstTwoMegabytes(), 10, 20},
+      {"a CR LF across the first stretch read", longLineAcrossTheFirstStretch(), 10, 20},
   };
   for (const auto& c : cases) expectTheRule(c.what, c.input, c.begin, c.end);
 }
