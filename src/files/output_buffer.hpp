@@ -56,7 +56,6 @@ class OutputBuffer {
     lineEnd_[0] =
         static_cast<char>(ends == LineEnds::lf ? bytes::kLineFeed : bytes::kCarriageReturn);
   }
-  std::size_t lineEndSize() const { return lineEndSize_; }
   // Writes out everything still buffered and waits for it; raises the failure.
   void finish();
   // Stops the writer thread and drops the buffers; harmless when not started.

@@ -158,7 +158,7 @@ TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
   EXPECT_NE(slurp(dir_ / "usage").find("varnok [--summary] [--lf] INPUT OUTPUT BEGIN END"),
             std::string::npos);
   EXPECT_EQ(run({"--version"}, Stream::inherited(), Stream::file("version")).status, 0);
-  EXPECT_EQ(slurp(dir_ / "version").rfind("VARNOK 7.0\n", 0), 0u);
+  EXPECT_EQ(slurp(dir_ / "version").rfind("VARNOK " VARNOK_VERSION "\n", 0), 0u);
   EXPECT_NE(slurp(dir_ / "version").find("MIT"), std::string::npos);
 }
 

@@ -33,7 +33,8 @@ TEST_F(HeadlessTest, PipedRunPrintsTheFinalScreen) {
   const Outcome outcome = runHeadless(dir_, answers({.begin = 3, .end = 5}));
   EXPECT_EQ(outcome.status, 0);
   const std::string expected =
-      "VARNOK  Ver. 7.0\n"
+      "VARNOK  Ver. " VARNOK_VERSION
+      "\n"
       "Every answer ends with Enter; Ctrl+C during an answer ends the program.\n"
       "Removes range of columns: separate output file.\n"
       "\n"
@@ -133,10 +134,10 @@ TEST_F(HeadlessTest, AgreesWithAnOracleOnGeneratedFiles) {
   }
 }
 
-// Several mapped windows of input and many output buffers, so that the windows
-// mapped ahead, the buffers written in the background and records that cross
-// a window's end all take part; with dropped 0 bytes and lone 13s among the
-// records, which leave the fast path for the record-by-record one.
+// Many stretches of input (a file is read 256 KiB at a time) and many output
+// buffers, so that the buffers written in the background and records that
+// cross a stretch's end all take part; with dropped 0 bytes and lone 13s among
+// the records, which leave the fast path for the record-by-record one.
 TEST_F(HeadlessTest, AgreesWithAnOracleAcrossManyBuffers) {
   std::mt19937 random(11);
   std::string input, expected;

@@ -22,13 +22,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "support/headless_run.hpp"
 #include "support/programs.hpp"
 #include "support/pty_terminal.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
+#include "support/waiting.hpp"
 
 namespace {
 
@@ -36,8 +36,7 @@ namespace fs = std::filesystem;
 using varnok::testing::PtyTerminal;
 using varnok::testing::slurp;
 
-constexpr const char* kTitle = "VARNOK  Ver. 7.0";
-constexpr auto kGuard = std::chrono::seconds(20);
+constexpr const char* kTitle = "VARNOK  Ver. " VARNOK_VERSION;
 
 std::string binary() {
   return varnok::testing::programPath("VARNOK_BINARY", "varnok");
@@ -107,13 +106,10 @@ bool anyRowHas(const PtyTerminal& terminal, const std::string& text) {
 
 // Reads what the terminal shows until `done` holds; false when the guard ran out.
 bool waitUntil(PtyTerminal& terminal, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + kGuard;
-  for (;;) {
+  return varnok::testing::waitUntil([&] {
     terminal.waitForExit(std::chrono::milliseconds(0));  // takes in what was written
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    return done();
+  });
 }
 
 // The records the copy tests read: numbered, so a record lost or doubled shows.

@@ -2,17 +2,16 @@
 // byte as the rule the tests share says, from a file and through a pipe, on
 // the edge cases of the rule and on random bytes; and the hint that a copy
 // without --lf gives when LF lines made one record too long.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "support/headless_run.hpp"
+#include "support/program.hpp"
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -27,50 +26,68 @@ using varnok::testing::slurp;
 
 constexpr const char* kHint = "varnok: lines that end with LF alone make one record; try --lf\n";
 
-struct Shell {
-  int status;
+using varnok::testing::Exit;
+using varnok::testing::Stream;
+
+struct Copy {
+  Exit status;
   std::string errors;
 };
 
 class LineFeedTextTest : public ::testing::Test {
  protected:
-  // Runs the shell words `words`, "varnok" standing for the program, in the folder.
-  Shell run(const std::string& words) {
-    const std::string command = "cd '" + dir_.string() + "' && varnok() { '" +
-                                varnok::testing::varnokBinary() + "' \"$@\"; } && " + words +
-                                " 2> errors";
-    const int status = std::system(command.c_str());
-    return Shell{WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status),
-                 slurp(dir_ / "errors")};
+  // Runs the program in the folder with `words` after its name; standard
+  // error goes to the folder's file "errors".
+  Copy run(std::vector<std::string> words, Stream input = Stream::inherited(),
+           Stream output = Stream::inherited()) {
+    varnok::testing::Program program({.arguments = std::move(words),
+                                      .folder = dir_,
+                                      .input = std::move(input),
+                                      .output = std::move(output),
+                                      .errors = Stream::file("errors")});
+    return Copy{program.wait(), slurp(dir_ / "errors")};
+  }
+  // The same with `bytes` written into its standard input through a pipe.
+  Copy runPiped(std::vector<std::string> words, const std::string& bytes, Stream output) {
+    varnok::testing::Program program({.arguments = std::move(words),
+                                      .folder = dir_,
+                                      .input = Stream::pipe(),
+                                      .output = std::move(output),
+                                      .errors = Stream::file("errors")});
+    program.type(bytes);  // a program that failed early stops reading
+    program.closeInput();
+    return Copy{program.wait(), slurp(dir_ / "errors")};
   }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }
 
-  // Copies `input` with --lf from a file and from a pipe (read as it comes,
-  // not mapped), and checks each output and status against the rule.
+  // Copies `input` with --lf from a file and from a pipe (read as it comes),
+  // and checks each output and status against the rule.
   void expectTheRule(const std::string& what, const std::string& input, int begin, int end) {
     write("in.txt", input);
-    const std::string columns = std::to_string(begin) + " " + std::to_string(end);
+    const std::string first = std::to_string(begin);
+    const std::string last = std::to_string(end);
     const varnok::testing::ReferenceSplit split = varnok::testing::referenceLineFeedRecords(input);
     const std::string expected = varnok::testing::referenceLineFeedOutput(input, begin, end);
     const struct {
       const char* how;
-      std::string words;
+      Copy copy;
       const char* output;
     } ways[] = {
-        {"named files", "varnok --lf in.txt out.txt " + columns, "out.txt"},
-        {"from a pipe", "cat in.txt | varnok --lf - - " + columns + " > piped.txt", "piped.txt"},
+        {"named files", run({"--lf", "in.txt", "out.txt", first, last}), "out.txt"},
+        {"from a pipe", runPiped({"--lf", "-", "-", first, last}, input, Stream::file("piped.txt")),
+         "piped.txt"},
     };
     for (const auto& way : ways) {
-      const Shell shell = run(way.words);
-      EXPECT_EQ(shell.status, split.tooLong ? 1 : 0) << what << ", " << way.how;
+      EXPECT_EQ(way.copy.status, split.tooLong ? 1 : 0) << what << ", " << way.how;
       EXPECT_TRUE(slurp(dir_ / way.output) == expected) << what << ", " << way.how;
       if (split.tooLong) {
-        EXPECT_NE(shell.errors.find("(error 5)\n"), std::string::npos) << what << ", " << way.how;
-        EXPECT_EQ(shell.errors.find(kHint), std::string::npos) << what << ", " << way.how;
+        EXPECT_NE(way.copy.errors.find("(error 5)\n"), std::string::npos)
+            << what << ", " << way.how;
+        EXPECT_EQ(way.copy.errors.find(kHint), std::string::npos) << what << ", " << way.how;
       } else {
-        EXPECT_EQ(shell.errors, "") << what << ", " << way.how;
+        EXPECT_EQ(way.copy.errors, "") << what << ", " << way.how;
       }
     }
   }
@@ -79,10 +96,10 @@ class LineFeedTextTest : public ::testing::Test {
   const fs::path& dir_ = folder_.path();
 };
 
-// A 32767-byte line whose 13 is the last byte of the first 2 MiB (a mapped
-// window of the file, as it happens) and whose 10 starts the next.
-std::string longLineAcrossTheFirstTwoMegabytes() {
-  const std::size_t start = 2 * 1024 * 1024 - 1 - 32767;  // of the long line
+// A 32767-byte line whose 13 is the last byte of the first 256 KiB, the first
+// stretch a file is read in, and whose 10 starts the next.
+std::string longLineAcrossTheFirstStretch() {
+  const std::size_t start = 256 * 1024 - 1 - 32767;  // of the long line
   std::string input;
   while (input.size() + 1024 < start) input += S(1023, 'z') + "\n";
   input += S(start - 1 - input.size(), 'w') + "\n";
@@ -116,15 +133,19 @@ TEST_F(LineFeedTextTest, EdgeCasesAreTheRule) {
       {"a line of 32768 bytes", "first line\n" + S(32768, 'x') + "\nnot read\n", 1, 2},
       {"a line of 32767 bytes and a lone CR", "first line\n" + S(32767, 'x') + "\r", 1, 2},
       {"numbers, as seq writes them", numbers, 1, 1},
-      {"a CR LF across the first 2 MiB", longLineAcrossTheFirstTwoMegabytes(), 10, 20},
+      {"a CR LF across the first stretch read", longLineAcrossTheFirstStretch(), 10, 20},
   };
   for (const auto& c : cases) expectTheRule(c.what, c.input, c.begin, c.end);
 }
 
-TEST_F(LineFeedTextTest, RandomInputsAreTheRule) {
-  std::mt19937 random(20261225);
+// The random inputs come in blocks of five trials, each trial from a seed of
+// its own: the quick check takes the first block, the long tests the others.
+class LineFeedRandomText : public LineFeedTextTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LineFeedRandomText, RandomInputsAreTheRule) {
   const char alphabet[] = {'a', 'b', 'c', '\n', '\n', '\r', '\0', '\x1a', '\xff'};
-  for (int trial = 0; trial < 25; ++trial) {
+  for (int trial = GetParam() * 5; trial < GetParam() * 5 + 5; ++trial) {
+    std::mt19937 random(20261225 + static_cast<unsigned>(trial));
     std::string input;
     const int pieces = std::uniform_int_distribution<int>(0, 400)(random);
     for (int i = 0; i < pieces; ++i) {
@@ -142,33 +163,45 @@ TEST_F(LineFeedTextTest, RandomInputsAreTheRule) {
   }
 }
 
+// Twenty-five trials in all.
+INSTANTIATE_TEST_SUITE_P(Quick, LineFeedRandomText, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Long, LineFeedRandomText, ::testing::Range(1, 5));
+
 TEST_F(LineFeedTextTest, WithoutLfLineFeedsStayInTheRecordAndATooLongOneBringsTheHint) {
   write("short.txt", "1\n2\n3\n");
-  ASSERT_EQ(run("varnok short.txt out.txt 200 200").status, 0);
+  ASSERT_EQ(run({"short.txt", "out.txt", "200", "200"}).status, 0);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "1\n2\n3\n\r\n");
 
   std::string numbers;
   for (int i = 1; i <= 20000; ++i) numbers += std::to_string(i) + "\n";
   write("numbers.txt", numbers);
-  for (const char* words :
-       {"varnok numbers.txt out.txt 1 1", "varnok - - 1 1 < numbers.txt > out.txt"}) {
-    const Shell shell = run(words);
-    EXPECT_EQ(shell.status, 1) << words;
+  const struct {
+    const char* how;
+    Copy copy;
+  } tooLong[] = {
+      {"named files", run({"numbers.txt", "out.txt", "1", "1"})},
+      {"standard streams",
+       run({"-", "-", "1", "1"}, Stream::file("numbers.txt"), Stream::file("out.txt"))},
+  };
+  for (const auto& [how, copy] : tooLong) {
+    EXPECT_EQ(copy.status, 1) << how;
     // The failure's own line first, then the hint.
-    const std::size_t hint = shell.errors.find(kHint);
-    ASSERT_NE(hint, std::string::npos) << words << ": " << shell.errors;
-    EXPECT_EQ(hint + std::string(kHint).size(), shell.errors.size()) << words;
-    EXPECT_NE(shell.errors.substr(0, hint).find("(error 5)\n"), std::string::npos) << words;
+    const std::size_t hint = copy.errors.find(kHint);
+    ASSERT_NE(hint, std::string::npos) << how << ": " << copy.errors;
+    EXPECT_EQ(hint + std::string(kHint).size(), copy.errors.size()) << how;
+    EXPECT_NE(copy.errors.substr(0, hint).find("(error 5)\n"), std::string::npos) << how;
   }
 
   // No hint where --lf would not help: a long record without a 10, or --lf given.
   write("long.txt", S(40000, 'x') + "\r\n");
   write("long-lf.txt", S(40000, 'x') + "\n");
-  for (const char* words : {"varnok long.txt out.txt 1 1", "varnok --lf long-lf.txt out.txt 1 1"}) {
-    const Shell shell = run(words);
-    EXPECT_EQ(shell.status, 1) << words;
-    EXPECT_NE(shell.errors.find("(error 5)\n"), std::string::npos) << words;
-    EXPECT_EQ(shell.errors.find(kHint), std::string::npos) << words;
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"long.txt", "out.txt", "1", "1"},
+        std::vector<std::string>{"--lf", "long-lf.txt", "out.txt", "1", "1"}}) {
+    const Copy copy = run(words);
+    EXPECT_EQ(copy.status, 1) << words[0];
+    EXPECT_NE(copy.errors.find("(error 5)\n"), std::string::npos) << words[0];
+    EXPECT_EQ(copy.errors.find(kHint), std::string::npos) << words[0];
   }
 }
 

@@ -201,7 +201,7 @@ TEST_F(OutsideFaultsTest, AnInputThatShrinksEndsWhereItEndsOrFails) {
   }
   makeInput(60000);
   {
-    // Viewing stops the copy at the first cut record, the first windows mapped.
+    // Viewing stops the copy at the first cut record, the first stretch read.
     Program program(typedHeadless(dir_));
     program.type(answers({.begin = 10, .end = 20, .view = true}));
     ASSERT_TRUE(program.waitForKeys());

@@ -192,7 +192,7 @@ TEST_F(VarnokTerminalTest, ARedirectedOutputGetsTheFinalScreen) {
   fs::permissions(script, fs::perms::owner_all);
   PtyTerminal terminal(script.string(), "xterm-256color", dir_);
   ASSERT_TRUE(terminal.settle());
-  EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. 7.0");
+  EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. " VARNOK_VERSION);
   type(terminal, "in.txt\rout.txt\r3\r5\rn\r");
   terminal.send("\r");
   EXPECT_EQ(terminal.waitForExit(), 0);
@@ -277,7 +277,7 @@ TEST_F(VarnokTerminalTest, CtrlCEndsAWaitForTheOtherEndOfAFifo) {
 TEST_F(VarnokTerminalTest, RunWithNamedKeysGivesTheOutputAndTheSameScreenAsHeadless) {
   PtyTerminal terminal(binary(), "xterm-256color", dir_);
   ASSERT_TRUE(terminal.settle());
-  EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. 7.0");
+  EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. " VARNOK_VERSION);
   EXPECT_EQ(terminal.cell(1, 1).foreground, 15);
   // "xin.txt": Home, Del takes the x away.
   type(terminal, "xin.txt");

@@ -100,7 +100,7 @@ TEST_F(ViewerTerminalTest, ShortAndLongRecordsEnterAndStopping) {
   terminal->send("y");
   ASSERT_TRUE(terminal->settle());
   // 700 bytes from row 17 run past row 24: the whole screen moved up, title and all.
-  EXPECT_NE(terminal->rowText(1), "VARNOK  Ver. 7.0");
+  EXPECT_NE(terminal->rowText(1), "VARNOK  Ver. " VARNOK_VERSION);
   EXPECT_EQ(terminal->rowText(24), std::string(57, 'b'));
   // Row 19 is blanked to column 50 only: the record's text beyond stays visible.
   EXPECT_EQ(terminal->rowText(19),

@@ -5,10 +5,9 @@
  *   FAULT_N      which call fails, counted from 1
  *   FAULT_ERRNO  the errno to fail with; "short" for a short write, "eintr"
  *                for one interrupted call (both to be retried, no failure)
- * With FAULT_CALL=read, mapping files is refused, so that the program reads
- * them with pread. FAULT_TRUNCATE_ERRNO, when set, makes every ftruncate of
- * such a descriptor fail with that errno. FAULT_COUNT_FILE, when set, receives the number of calls
- * of that kind seen, at exit. */
+ * FAULT_TRUNCATE_ERRNO, when set, makes every ftruncate of such a descriptor
+ * fail with that errno. FAULT_COUNT_FILE, when set, receives the number of
+ * calls of that kind seen, at exit. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -17,7 +16,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -61,7 +59,6 @@ static int strike(const char* call) {
 typedef ssize_t (*WriteCall)(int, const void*, size_t);
 typedef ssize_t (*ReadCall)(int, void*, size_t);
 typedef ssize_t (*PreadCall)(int, void*, size_t, off_t);
-typedef void* (*MmapCall)(void*, size_t, int, int, int, off_t);
 typedef int (*CloseCall)(int);
 typedef int (*OpenCall)(const char*, int, ...);
 typedef int (*FtruncateCall)(int, off_t);
@@ -118,19 +115,6 @@ ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
   REAL("pread64", PreadCall)
   if (fd >= 3 && strike("read")) return readFault();
   return real(fd, buffer, count, offset);
-}
-
-void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  REAL("mmap", MmapCall)
-  if (fd >= 3 && kind != NULL && strcmp(kind, "read") == 0) {
-    errno = ENODEV;
-    return MAP_FAILED;
-  }
-  return real(address, length, protection, flags, fd, offset);
-}
-
-void* mmap64(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
-  return mmap(address, length, protection, flags, fd, offset);
 }
 
 int close(int fd) {

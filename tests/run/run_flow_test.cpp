@@ -44,7 +44,7 @@ class RunFlowTest : public ::testing::Test {
 TEST_F(RunFlowTest, PlainRunCutsAndSummarises) {
   EXPECT_EQ(run("in.txt\rout.txt\r3\r5\rn\r\r"), 0);
   EXPECT_EQ(slurp("out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
-  EXPECT_EQ(row(1), "VARNOK  Ver. 7.0");
+  EXPECT_EQ(row(1), "VARNOK  Ver. " VARNOK_VERSION);
   EXPECT_EQ(console_->screen().cell(1, 1).colours, (Colours{15, 0}));
   EXPECT_EQ(console_->screen().cell(3, 1).colours, (Colours{7, 0}));
   EXPECT_EQ(row(3), "Removes range of columns: separate output file.");
