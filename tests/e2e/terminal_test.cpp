@@ -200,7 +200,7 @@ TEST(FrontEnd, ResizeRedrawsAndASmallTerminalGetsANotice) {
   ASSERT_TRUE(terminal.settle());
   terminal.resize(20, 60);
   ASSERT_TRUE(terminal.settle());
-  EXPECT_EQ(terminal.rowText(1), "VARNOK needs a terminal of at least 80 x 25.");
+  EXPECT_EQ(terminal.rowText(1), "VARNOK needs a terminal of at least 80 x 24.");
   terminal.resize(30, 100);
   ASSERT_TRUE(terminal.settle());
   EXPECT_EQ(terminal.rowText(2), "☺♪░█");

@@ -20,8 +20,8 @@ void Painter::setShape(bool insert) {
   shape_ = wanted;
 }
 
-void Painter::drawCells(const Screen& screen) {
-  for (int row = 1; row <= kRows; ++row) {
+void Painter::drawCells(const Screen& screen, int rows) {
+  for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = screen.cell(row, column);
       Cell& shown = shown_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
@@ -39,15 +39,23 @@ void Painter::drawCells(const Screen& screen) {
 }
 
 bool Painter::fits() const {
-  return LINES >= kRows && COLS >= kColumns;
+  return LINES >= kTextRows && COLS >= kColumns;
+}
+
+int Painter::shownRows() {
+  return std::min(LINES, kRows);
+}
+
+void Painter::showNotice() {
+  werase(stdscr);
+  mvwaddstr(stdscr, 0, 0, "VARNOK needs a terminal of at least 80 x 24.");
 }
 
 void Painter::present(const Screen& screen, bool forWait) {
   lastFrame_ = std::chrono::steady_clock::now();
   if (!fits()) {
     if (!tooSmall_ || needFullDraw_) {
-      werase(stdscr);
-      mvwaddstr(stdscr, 0, 0, "VARNOK needs a terminal of at least 80 x 25.");
+      showNotice();
       tooSmall_ = true;
       needFullDraw_ = false;
     }
@@ -55,14 +63,16 @@ void Painter::present(const Screen& screen, bool forWait) {
     wrefresh(stdscr);
     return;
   }
-  if (tooSmall_) {
+  const int rows = shownRows();
+  if (tooSmall_ || rows != drawnRows_) {
     tooSmall_ = false;
     needFullDraw_ = true;
   }
   if (needFullDraw_) werase(stdscr);
-  drawCells(screen);
+  drawCells(screen, rows);
+  drawnRows_ = rows;
   needFullDraw_ = false;
-  if (forWait && screen.cursorShown()) {
+  if (forWait && screen.cursorShown() && screen.cursorRow() <= rows) {
     const int column = std::min(screen.cursorColumn(), kColumns);
     wmove(stdscr, screen.cursorRow() - 1, column - 1);
     // Always the normal visible cursor: some entries' "very visible" one
