@@ -405,4 +405,63 @@ TEST_F(VarnokTerminalTest, CtrlTOn80By24ShowsTheLabelLineOnceThereIsARow25) {
   }
 }
 
+// Below 80 x 24 a notice names the size needed and the size now, and Ctrl+C
+// ends the program at once with the terminal restored, wherever it waited:
+// no question can be seen, nor a "Hit any key" after it. The status is that
+// of a Ctrl+C there: 0 before the copy, 130 once the copy has begun.
+TEST_F(VarnokTerminalTest, BelowTheSizeNeededANoticeAndCtrlCEndsAtOnce) {
+  const char* kWayOut = "Make it larger to go on, or press Ctrl+C to end VARNOK.";
+  const struct {
+    const char* where;
+    std::string keys;  // typed at 80 x 25
+    int rows, columns;
+    std::vector<std::string> notice;
+    int status;
+  } cases[] = {
+      {"at an answer",
+       "in.txt\rou",
+       23,
+       80,
+       {"VARNOK needs a terminal of at least 80 x 24; this one is 80 x 23.", kWayOut},
+       0},
+      {"at an answer, too narrow",
+       "in.txt\r",
+       30,
+       79,
+       {"VARNOK needs a terminal of at least 80 x 24; this one is 79 x 30.", kWayOut},
+       0},
+      {"at the viewer's question",
+       answers({.begin = 3, .end = 5, .view = true}),
+       20,
+       60,
+       {"VARNOK needs a terminal of at least 80 x 24; this one is", "60 x 20.", kWayOut},
+       130},
+      {"at \"Hit any key\" after a Ctrl+C",
+       "in\x03",
+       12,
+       40,
+       {"VARNOK needs a terminal of at least", "80 x 24; this one is 40 x 12.",
+        "Make it larger to go on, or press Ctrl+C", "to end VARNOK."},
+       0},
+  };
+  for (const auto& c : cases) {
+    PtyTerminal terminal(binary(), "xterm-256color", dir_);
+    ASSERT_TRUE(terminal.settle());
+    type(terminal, c.keys);
+    terminal.resize(c.rows, c.columns);
+    ASSERT_TRUE(terminal.settle());
+    for (std::size_t row = 0; row < c.notice.size(); ++row) {
+      EXPECT_EQ(terminal.rowText(static_cast<int>(row) + 1), c.notice[row]) << c.where;
+    }
+    EXPECT_EQ(terminal.rowText(static_cast<int>(c.notice.size()) + 1), "") << c.where;
+    // Keys typed blind wait; a Ctrl+C after them ends the program.
+    terminal.send("y\r\x03");
+    EXPECT_EQ(terminal.waitForExit(std::chrono::seconds(5)), c.status) << c.where;
+    EXPECT_EQ(terminal.modes(), terminal.modesAtStart()) << c.where;
+    EXPECT_NE(terminal.outputLines().find("INPUT FILE NAME             : in"), std::string::npos)
+        << c.where << ": the picture is left in the shell";
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "ouy")) << "a key typed blind was taken";
+}
+
 }  // namespace

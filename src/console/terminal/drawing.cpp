@@ -5,11 +5,38 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "console/glyphs.hpp"
 #include "console/terminal/terminal_session.hpp"
 
 namespace varnok::terminal {
+
+namespace {
+
+// "80 x 24" as one word, so that a size is never broken over two rows.
+std::string sizeWord(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The words of `paragraph` in rows of at most `width` columns, broken between
+// words (a word wider than the terminal is cut where the terminal ends).
+void addBroken(const std::vector<std::string>& paragraph, int width,
+               std::vector<std::string>& rows) {
+  std::string row;
+  for (const std::string& word : paragraph) {
+    if (!row.empty() && static_cast<int>(row.size() + 1 + word.size()) > width) {
+      rows.push_back(row);
+      row.clear();
+    }
+    if (!row.empty()) row += ' ';
+    row += word;
+  }
+  rows.push_back(row);
+}
+
+}  // namespace
 
 void Painter::setShape(bool insert) {
   const int wanted = insert ? kBlinkingBlock : kBlinkingUnderline;
@@ -46,9 +73,20 @@ int Painter::shownRows() {
   return std::min(LINES, kRows);
 }
 
+// The size needed, the size now, and the way out, each sentence from a row of
+// its own where the terminal is wide enough.
 void Painter::showNotice() {
+  std::vector<std::string> rows;
+  addBroken({"VARNOK", "needs", "a", "terminal", "of", "at", "least",
+             sizeWord(kColumns, kTextRows) + ";", "this", "one", "is", sizeWord(COLS, LINES) + "."},
+            COLS, rows);
+  addBroken(
+      {"Make", "it", "larger", "to", "go", "on,", "or", "press", "Ctrl+C", "to", "end", "VARNOK."},
+      COLS, rows);
   werase(stdscr);
-  mvwaddstr(stdscr, 0, 0, "VARNOK needs a terminal of at least 80 x 24.");
+  for (int row = 0; row < std::min(static_cast<int>(rows.size()), LINES); ++row) {
+    mvwaddnstr(stdscr, row, 0, rows[static_cast<std::size_t>(row)].c_str(), COLS);
+  }
 }
 
 void Painter::present(const Screen& screen, bool forWait) {
