@@ -358,37 +358,25 @@ TEST_F(JobControlTest, StoppedWhileReadingAFifo) {
 }
 
 // While the terminal is too small for the picture, keys wait: an Enter typed
-// then does not start the copy until the terminal fits again. Ctrl+C is still
-// heard, and the keys typed blind before it are dropped.
+// then does not start the copy until the terminal fits again (80 x 24 fits).
+// A Ctrl+C meanwhile ends the program (see the terminal tests).
 TEST_F(JobControlTest, KeysWaitWhileTheTerminalIsTooSmall) {
+  const std::string notice = "VARNOK needs a terminal of at least 80 x 24; this one is 70 x 20.";
   PtyTerminal terminal(binary(), "xterm-256color", dir_);
   ASSERT_TRUE(terminal.settle());
   terminal.send("in.txt\rout.txt\r3\r5\rn\r");
   ASSERT_TRUE(terminal.settle());
   terminal.resize(20, 70);
   ASSERT_TRUE(terminal.settle());
-  ASSERT_EQ(terminal.rowText(1), "VARNOK needs a terminal of at least 80 x 25.");
+  ASSERT_EQ(terminal.rowText(1), notice);
   terminal.send("\r");
   ASSERT_TRUE(terminal.settle());
   EXPECT_FALSE(terminal.exited());
   EXPECT_EQ(slurp(dir_ / "out.txt"), "") << "the copy ran unseen";
-  EXPECT_EQ(terminal.rowText(1), "VARNOK needs a terminal of at least 80 x 25.");
-  terminal.resize(25, 80);
+  EXPECT_EQ(terminal.rowText(1), notice);
+  terminal.resize(24, 80);
   EXPECT_EQ(terminal.waitForExit(), 0);
   EXPECT_EQ(slurp(dir_ / "out.txt"), "abfghij\r\n12\r\nxy23456789\r\n");
-
-  PtyTerminal second(binary(), "xterm-256color", dir_);
-  ASSERT_TRUE(second.settle());
-  second.resize(24, 80);
-  ASSERT_TRUE(second.settle());
-  second.send("in.txt\rxy\x03");
-  ASSERT_TRUE(second.settle());
-  second.resize(25, 80);
-  ASSERT_TRUE(second.settle());
-  EXPECT_EQ(second.rowText(5), "INPUT FILE NAME             : *Break*");
-  EXPECT_EQ(second.rowText(6), "Hit any key to return to system");
-  second.send("x");
-  EXPECT_EQ(second.waitForExit(), 0);
 }
 
 // Headless, byte 26 is a key like any other: typed into an answer (a name

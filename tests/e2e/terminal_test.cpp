@@ -200,7 +200,8 @@ TEST(FrontEnd, ResizeRedrawsAndASmallTerminalGetsANotice) {
   ASSERT_TRUE(terminal.settle());
   terminal.resize(20, 60);
   ASSERT_TRUE(terminal.settle());
-  EXPECT_EQ(terminal.rowText(1), "VARNOK needs a terminal of at least 80 x 25.");
+  EXPECT_EQ(terminal.rowText(1), "VARNOK needs a terminal of at least 80 x 24; this one is");
+  EXPECT_EQ(terminal.rowText(2), "60 x 20.");
   terminal.resize(30, 100);
   ASSERT_TRUE(terminal.settle());
   EXPECT_EQ(terminal.rowText(2), "☺♪░█");

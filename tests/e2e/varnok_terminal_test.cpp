@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "support/answers.hpp"
 #include "support/headless_run.hpp"
@@ -336,6 +338,130 @@ TEST_F(VarnokTerminalTest, CtrlCAtAnEntryWritesBreakAndWaitsForAKey) {
   EXPECT_FALSE(terminal.exited());
   terminal.send("x");
   EXPECT_EQ(terminal.waitForExit(), 0);
+}
+
+// Row 25 holds only the function-key label line, so a terminal of 80 x 24, as
+// most emulators open, runs the whole dialogue: rows 1-24 as on 80 x 25,
+// scrolling included, and no label line even after a Ctrl+T has shown it.
+// The record with line feeds scrolls the screen in the viewer.
+TEST_F(VarnokTerminalTest, An80By24TerminalRunsTheDialogueWithoutTheLabelLine) {
+  std::ofstream(dir_ / "scroll.txt", std::ios::binary)
+      << "top\n1\n2\n3\n4\n5\n6\n7\n8\nend\r\nabcdef\r\n";
+  const std::string keys = "scroll.txt\x14\rout.txt\r1\r2\ry\r\r";
+  // Headless, the keys end at the viewer's question: its screen as it stands.
+  const varnok::testing::HeadlessRun headless = varnok::testing::runHeadless(dir_, keys);
+  ASSERT_EQ(headless.status, 1);
+  std::vector<std::string> rows;
+  std::istringstream lines(headless.screen);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 25u);
+  ASSERT_NE(rows[0], "VARNOK  Ver. 7.0") << "the viewer did not scroll the screen";
+  ASSERT_EQ(rows[24].rfind("1       2       3", 0), 0u) << rows[24];
+
+  PtyTerminal terminal(binary(), "xterm-256color", dir_, 24, 80);
+  ASSERT_TRUE(terminal.settle());
+  type(terminal, keys);
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(terminal.rowText(row), rows[static_cast<std::size_t>(row - 1)]) << "row " << row;
+    EXPECT_NE(terminal.rowText(row), rows[24]) << "the label line drawn on row " << row;
+  }
+  type(terminal, "n");
+  EXPECT_EQ(terminal.waitForExit(), 0);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "p\n1\n2\n3\n4\n5\n6\n7\n8\nend\r\ncdef\r\n");
+}
+
+// Ctrl+T keeps its state while the terminal has no row 25: the line shows,
+// or stays hidden, once the terminal grows to 25 rows, and goes again as it
+// shrinks. Every resize between the two redraws the whole picture.
+TEST_F(VarnokTerminalTest, CtrlTOn80By24ShowsTheLabelLineOnceThereIsARow25) {
+  const std::string labels =
+      "1       2       3       4       5       6       7       8       9       10";
+  const struct {
+    const char* keys;  // typed at 80 x 24, in the first answer
+    bool shown;
+  } cases[] = {{"\x14", true}, {"\x14\x14", false}, {"in\x14.txt", true}};
+  for (const auto& c : cases) {
+    PtyTerminal terminal(binary(), "xterm-256color", dir_, 24, 80);
+    ASSERT_TRUE(terminal.settle());
+    type(terminal, c.keys);
+    const std::string inputRow = terminal.rowText(5);
+    terminal.resize(25, 80);
+    ASSERT_TRUE(terminal.settle());
+    EXPECT_EQ(terminal.rowText(25), c.shown ? labels : "") << c.keys;
+    EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. 7.0") << c.keys;
+    EXPECT_EQ(terminal.rowText(5), inputRow) << c.keys;
+    terminal.resize(24, 80);
+    ASSERT_TRUE(terminal.settle());
+    EXPECT_EQ(terminal.rowText(24), "") << c.keys;
+    EXPECT_EQ(terminal.rowText(5), inputRow) << c.keys;
+    // Pressed again without a row 25, and seen once the row is back.
+    type(terminal, "\x14");
+    terminal.resize(25, 80);
+    ASSERT_TRUE(terminal.settle());
+    EXPECT_EQ(terminal.rowText(25), c.shown ? "" : labels) << c.keys;
+    type(terminal, "\x03");
+    terminal.send("x");
+    EXPECT_EQ(terminal.waitForExit(), 0) << c.keys;
+  }
+}
+
+// Below 80 x 24 a notice names the size needed and the size now, and Ctrl+C
+// ends the program at once with the terminal restored, wherever it waited:
+// no question can be seen, nor a "Hit any key" after it. The status is that
+// of a Ctrl+C there: 0 before the copy, 130 once the copy has begun.
+TEST_F(VarnokTerminalTest, BelowTheSizeNeededANoticeAndCtrlCEndsAtOnce) {
+  const char* kWayOut = "Make it larger to go on, or press Ctrl+C to end VARNOK.";
+  const struct {
+    const char* where;
+    std::string keys;  // typed at 80 x 25
+    int rows, columns;
+    std::vector<std::string> notice;
+    int status;
+  } cases[] = {
+      {"at an answer",
+       "in.txt\rou",
+       23,
+       80,
+       {"VARNOK needs a terminal of at least 80 x 24; this one is 80 x 23.", kWayOut},
+       0},
+      {"at an answer, too narrow",
+       "in.txt\r",
+       30,
+       79,
+       {"VARNOK needs a terminal of at least 80 x 24; this one is 79 x 30.", kWayOut},
+       0},
+      {"at the viewer's question",
+       answers({.begin = 3, .end = 5, .view = true}),
+       20,
+       60,
+       {"VARNOK needs a terminal of at least 80 x 24; this one is", "60 x 20.", kWayOut},
+       130},
+      {"at \"Hit any key\" after a Ctrl+C",
+       "in\x03",
+       12,
+       40,
+       {"VARNOK needs a terminal of at least", "80 x 24; this one is 40 x 12.",
+        "Make it larger to go on, or press Ctrl+C", "to end VARNOK."},
+       0},
+  };
+  for (const auto& c : cases) {
+    PtyTerminal terminal(binary(), "xterm-256color", dir_);
+    ASSERT_TRUE(terminal.settle());
+    type(terminal, c.keys);
+    terminal.resize(c.rows, c.columns);
+    ASSERT_TRUE(terminal.settle());
+    for (std::size_t row = 0; row < c.notice.size(); ++row) {
+      EXPECT_EQ(terminal.rowText(static_cast<int>(row) + 1), c.notice[row]) << c.where;
+    }
+    EXPECT_EQ(terminal.rowText(static_cast<int>(c.notice.size()) + 1), "") << c.where;
+    // Keys typed blind wait; a Ctrl+C after them ends the program.
+    terminal.send("y\r\x03");
+    EXPECT_EQ(terminal.waitForExit(std::chrono::seconds(5)), c.status) << c.where;
+    EXPECT_EQ(terminal.modes(), terminal.modesAtStart()) << c.where;
+    EXPECT_NE(terminal.outputLines().find("INPUT FILE NAME             : in"), std::string::npos)
+        << c.where << ": the picture is left in the shell";
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "ouy")) << "a key typed blind was taken";
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // record loop polls) are queued for the next wait; a Ctrl+C among them ends
 // the loop at once. While the terminal is too small for the picture, keys
 // are held until it fits again: nothing is done that the user cannot see,
-// except Ctrl+C, which is still heard.
+// except Ctrl+C, which ends the program at once, as no question it could
+// answer (nor a "Hit any key" after it) can be seen.
 //
 // Job control: the suspend character (Ctrl+Z), read like a key, or a SIGTSTP
 // from outside gives the terminal back and stops the program; once it is
@@ -110,16 +111,15 @@ class CursesFrontEnd final : public FrontEnd {
     painter_->redrawAfterStop();
   }
 
-  // A Ctrl+C among the keys held while the terminal is too small: the keys
-  // typed before it are dropped, and it is the next key.
-  bool breakHeld() {
-    for (auto key = typedAhead_.begin(); key != typedAhead_.end(); ++key) {
-      if (*key == Key::character(bytes::kBreak)) {
-        typedAhead_.erase(typedAhead_.begin(), key);
-        return true;
+  // A Ctrl+C among the keys held while the terminal is too small ends the
+  // program, the keys typed blind with it dropped.
+  void endOnHeldBreak() {
+    for (const Key& key : typedAhead_) {
+      if (key == Key::character(bytes::kBreak)) {
+        typedAhead_.clear();
+        throw Interruption{Interruption::Cause::breakKey};
       }
     }
-    return false;
   }
 
   bool redirected_;
@@ -133,7 +133,10 @@ Key CursesFrontEnd::waitForKey(const Screen& screen) {
   for (;;) {
     throwIfSignalled();
     heedJobControl();
-    if (!typedAhead_.empty() && (painter_->fits() || breakHeld())) break;
+    if (!typedAhead_.empty()) {
+      if (painter_->fits()) break;
+      endOnHeldBreak();
+    }
     painter_->present(screen, true);
     readInput(true);
   }
