@@ -41,7 +41,9 @@ void runDialogue(RunState& state, TextConsole& console, RunServices& services, S
     atStage(Stage::outputName, [&] {
       eraseRow(console, layout::kOutputNameRow);
       state.outputFileName = promptText(console, kOutputPrompt, false);
-      differ = namesDiffer(state.inputFileName, state.outputFileName);
+      // Compared as typed; the same file under another name is refused when
+      // the output opens.
+      differ = state.outputFileName != state.inputFileName;
       if (!differ) {
         console.bell();
         console.writeText(kSameNames, true);
