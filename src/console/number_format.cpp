@@ -1,5 +1,6 @@
 #include "console/number_format.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,26 +9,140 @@ namespace varnok {
 
 namespace {
 
-// Decimal digits of a whole number, most significant first; returns the count.
-int digitsOf(std::uint64_t value, char* out) {
-  char reversed[24];
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  return count;
+// The decimal digits of a whole number, most significant first.
+class Digits {
+ public:
+  explicit Digits(std::uint64_t value) {
+    do {
+      bytes_[--first_] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+  }
+  std::string_view view() const { return std::string_view(bytes_ + first_, kRoom - first_); }
+
+ private:
+  static constexpr std::size_t kRoom = 20;  // the digits of 2^64 - 1
+  char bytes_[kRoom];
+  std::size_t first_ = kRoom;
+};
+
+// Appends to a text of fixed room, as += does to a std::string; the caller
+// gives room enough (a grouped text is at most 13 bytes, GroupedText holds 32).
+class FixedText {
+ public:
+  explicit FixedText(char* bytes) : bytes_(bytes) {}
+  FixedText& operator+=(char c) {
+    bytes_[length_++] = c;
+    return *this;
+  }
+  FixedText& operator+=(std::string_view text) {
+    for (const char c : text) *this += c;
+    return *this;
+  }
+  void append(std::size_t count, char c) {
+    for (std::size_t i = 0; i < count; ++i) *this += c;
+  }
+  std::size_t size() const { return length_; }
+
+ private:
+  char* bytes_;
+  std::size_t length_ = 0;
+};
+
+// "D", the exponent's sign and at least two digits.
+template <typename Text>
+void appendExponent(Text& text, int exponent) {
+  text += 'D';
+  text += exponent < 0 ? '-' : '+';
+  const Digits digits(static_cast<std::uint64_t>(std::abs(exponent)));
+  if (digits.view().size() < 2) text += '0';
+  text += digits.view();
 }
 
 std::string plainInteger(std::int64_t value) {
   std::string text(1, value < 0 ? '-' : ' ');
-  char digits[24];
   const std::uint64_t magnitude =
       value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-  text.append(digits, static_cast<std::size_t>(digitsOf(magnitude, digits)));
+  text += Digits(magnitude).view();
   text += ' ';
   return text;
+}
+
+// "###,###": seven positions, and up to 11 before the exponent form.
+constexpr int kFieldWidth = 7;
+constexpr int kWidestGrouped = 11;
+
+// A count taken to the nearest whole number, as its digits: all of them below
+// 10^19; beyond, only the seven leading ones, which is all the exponent form
+// shows.
+struct WholeDigits {
+  char digits[20];
+  int count = 0;  // of the whole number, whatever is known of it
+  bool leadingOnly = false;
+};
+
+WholeDigits wholeDigitsOf(double magnitude) {
+  WholeDigits whole;
+  const double rounded = std::floor(magnitude + 0.5);  // a half away from zero
+  if (rounded < 1e19) {
+    const Digits all(static_cast<std::uint64_t>(rounded));
+    whole.count = static_cast<int>(all.view().copy(whole.digits, sizeof whole.digits));
+    return whole;
+  }
+  // Beyond 64 bits the leading digits come from the decimal exponent form.
+  char scientific[40];
+  std::snprintf(scientific, sizeof scientific, "%.6e", rounded);
+  whole.count = std::atoi(scientific + 9) + 1;
+  whole.digits[0] = scientific[0];
+  for (int i = 1; i <= 6; ++i) whole.digits[i] = scientific[i + 1];
+  whole.leadingOnly = true;
+  return whole;
+}
+
+// Blanks up to the field's width, or "%" before a number wider than the field;
+// then the sign and the digits, with a comma before every group of three
+// counted from the right.
+void appendGrouped(FixedText& text, const WholeDigits& whole, bool negative, int width) {
+  if (width > kFieldWidth) text += '%';
+  if (width < kFieldWidth) text.append(static_cast<std::size_t>(kFieldWidth - width), ' ');
+  if (negative) text += '-';
+  for (int i = 0; i < whole.count; ++i) {
+    if (i > 0 && (whole.count - i) % 3 == 0) text += ',';
+    text += whole.digits[i];
+  }
+}
+
+// The six leading digits, the seventh rounding the sixth. A carry out of the
+// first (999999 and a 5 become 100000) makes the number one digit longer.
+struct SixDigits {
+  char digits[6];
+  int count;  // of the whole number, after the rounding
+};
+
+SixDigits sixSignificant(const WholeDigits& whole) {
+  SixDigits six;
+  std::copy_n(whole.digits, 6, six.digits);
+  six.count = whole.count;
+  if (whole.digits[6] < '5') return six;
+  int i = 5;
+  while (i >= 0 && six.digits[i] == '9') six.digits[i--] = '0';
+  if (i >= 0) {
+    ++six.digits[i];
+  } else {
+    six.digits[0] = '1';
+    ++six.count;
+  }
+  return six;
+}
+
+// "%", the sign position, six significant digits with no commas, and the
+// exponent that makes them the count.
+void appendExponentForm(FixedText& text, const WholeDigits& whole, bool negative) {
+  const SixDigits six = sixSignificant(whole);
+  text += '%';
+  text += negative ? '-' : ' ';
+  text += std::string_view(six.digits, 6);
+  appendExponent(text, six.count - 6);
 }
 
 }  // namespace
@@ -80,77 +195,24 @@ std::string formatPlain(double value) {
       text += '.';
       text.append(digits, 1);
     }
-    const int shown = n + exponent - 1;
-    text += 'D';
-    text += shown < 0 ? '-' : '+';
-    char exponentDigits[8];
-    const int count = digitsOf(static_cast<std::uint64_t>(std::abs(shown)), exponentDigits);
-    if (count < 2) text += '0';
-    text.append(exponentDigits, static_cast<std::size_t>(count));
+    appendExponent(text, n + exponent - 1);
   }
   text += ' ';
   return text;
 }
 
 GroupedText formatGrouped(double value) {
-  constexpr int kField = 7;
-  GroupedText result;
-  char* out = result.bytes_;
-  int length = 0;
   const bool negative = value < 0;
-  // Nearest whole number, a half away from zero.
-  const double whole = std::floor(std::fabs(value) + 0.5);
-
-  char digits[24];
-  int n;
-  bool wide = false;
-  if (whole < 1e19) {
-    n = digitsOf(static_cast<std::uint64_t>(whole), digits);
+  const WholeDigits whole = wholeDigitsOf(std::fabs(value));
+  const int width = whole.count + (whole.count - 1) / 3 + (negative ? 1 : 0);
+  GroupedText result;
+  FixedText text(result.bytes_);
+  if (whole.leadingOnly || width > kWidestGrouped) {
+    appendExponentForm(text, whole, negative);
   } else {
-    // Beyond 64 bits: the leading digits come from the decimal exponent form.
-    char scientific[40];
-    std::snprintf(scientific, sizeof scientific, "%.6e", whole);
-    n = std::atoi(scientific + 9) + 1;
-    digits[0] = scientific[0];
-    for (int i = 1; i <= 6; ++i) digits[i] = scientific[i + 1];
-    wide = true;
+    appendGrouped(text, whole, negative, width);
   }
-  const int sign = negative ? 1 : 0;
-  const int width = n + (n - 1) / 3 + sign;
-
-  if (width <= 11 && !wide) {
-    if (width > kField) out[length++] = '%';
-    for (int i = width; i < kField; ++i) out[length++] = ' ';
-    if (negative) out[length++] = '-';
-    for (int i = 0; i < n; ++i) {
-      if (i > 0 && (n - i) % 3 == 0) out[length++] = ',';
-      out[length++] = digits[i];
-    }
-  } else {
-    // Six significant digits, the seventh rounding the sixth.
-    char six[7];
-    for (int i = 0; i < 6; ++i) six[i] = digits[i];
-    if (digits[6] >= '5') {
-      int i = 5;
-      while (i >= 0 && six[i] == '9') six[i--] = '0';
-      if (i >= 0) {
-        ++six[i];
-      } else {
-        six[0] = '1';  // 999999.5... became 1000000: one digit more
-        ++n;
-      }
-    }
-    out[length++] = '%';
-    out[length++] = negative ? '-' : ' ';
-    for (int i = 0; i < 6; ++i) out[length++] = six[i];
-    out[length++] = 'D';
-    out[length++] = '+';
-    char exponentDigits[8];
-    const int count = digitsOf(static_cast<std::uint64_t>(n - 6), exponentDigits);
-    if (count < 2) out[length++] = '0';
-    for (int i = 0; i < count; ++i) out[length++] = exponentDigits[i];
-  }
-  result.length_ = static_cast<std::uint8_t>(length);
+  result.length_ = static_cast<std::uint8_t>(text.size());
   return result;
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 using Outcome = IntegerConversion::Outcome;
 
+// The marks of a number's type that may follow it.
+constexpr std::string_view kTypeMarks = "%&!#";
+
 bool onlyBlanks(std::string_view rest) {
   return rest.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -32,34 +35,145 @@ int digitValue(char c) {
   return 99;
 }
 
-// "&H..", "&O.." or "&.." (octal): a 16-bit pattern; a blank ends the digits.
-IntegerConversion convertPrefixed(std::string_view rest) {
-  int base = 8;
-  if (!rest.empty() && (rest[0] == 'H' || rest[0] == 'h')) {
-    base = 16;
-    rest.remove_prefix(1);
-  } else if (!rest.empty() && (rest[0] == 'O' || rest[0] == 'o')) {
-    rest.remove_prefix(1);
+// Takes the parts of a number from the front of a line, one after the other.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : rest_(text) {}
+
+  std::string_view rest() const { return rest_; }
+  bool atEnd() const { return rest_.empty(); }
+
+  // The next byte, taken when it is one of `bytes`.
+  std::optional<char> takeOneOf(std::string_view bytes) {
+    if (rest_.empty() || bytes.find(rest_[0]) == std::string_view::npos) return std::nullopt;
+    const char taken = rest_[0];
+    rest_.remove_prefix(1);
+    return taken;
   }
+
+  // The bytes from here on that `belongs` accepts, taken.
+  template <typename Accepts>
+  std::string_view takeWhile(Accepts belongs) {
+    std::size_t length = 0;
+    while (length < rest_.size() && belongs(rest_[length])) ++length;
+    const std::string_view taken = rest_.substr(0, length);
+    rest_.remove_prefix(length);
+    return taken;
+  }
+
+  std::string_view takeDigits() { return takeWhile(isDigit); }
+
+ private:
+  std::string_view rest_;
+};
+
+// The digits as a 16-bit two's complement pattern; more than 16 bits overflow.
+IntegerConversion bitPattern(std::string_view digits, int base) {
   std::uint32_t pattern = 0;
-  bool tooLarge = false;
-  std::size_t used = 0;
-  while (used < rest.size() && digitValue(rest[used]) < base) {
-    pattern = pattern * static_cast<std::uint32_t>(base) +
-              static_cast<std::uint32_t>(digitValue(rest[used]));
-    if (pattern > 0xFFFF) {
-      tooLarge = true;
-      pattern = 0x10000;  // stays too large; keeps the arithmetic bounded
-    }
-    ++used;
+  for (const char digit : digits) {
+    pattern =
+        pattern * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digitValue(digit));
+    if (pattern > 0xFFFF) return outcome(Outcome::overflow);
   }
-  rest.remove_prefix(used);
-  if (!rest.empty() && std::string_view("%&!#").find(rest[0]) != std::string_view::npos) {
-    rest.remove_prefix(1);
-  }
-  if (!onlyBlanks(rest)) return outcome(Outcome::rejected);
-  if (tooLarge) return outcome(Outcome::overflow);
   return value(static_cast<std::int16_t>(static_cast<std::uint16_t>(pattern)));
+}
+
+// What follows "&": "H" and hexadecimal digits, "O" and octal digits, or octal
+// digits alone; a blank ends the digits.
+IntegerConversion convertPrefixed(std::string_view afterAmpersand) {
+  Reader in(afterAmpersand);
+  int base = 8;
+  if (in.takeOneOf("Hh")) {
+    base = 16;
+  } else {
+    in.takeOneOf("Oo");
+  }
+  const std::string_view digits = in.takeWhile([base](char c) { return digitValue(c) < base; });
+  in.takeOneOf(kTypeMarks);
+  if (!onlyBlanks(in.rest())) return outcome(Outcome::rejected);
+  return bitPattern(digits, base);
+}
+
+// Blanks anywhere inside a decimal number are ignored.
+std::string withoutBlanks(std::string_view line) {
+  std::string packed;
+  for (const char c : line) {
+    if (c != ' ') packed += c;
+  }
+  return packed;
+}
+
+// A decimal number as read: the text strtod is given, and what its type mark
+// is held against.
+struct Decimal {
+  std::string text;
+  bool pointOrExponent = false;  // an E or D counts, even with no digits after it
+  char mark = 0;                 // one of kTypeMarks, or 0
+};
+
+// The optional exponent: "E" or "D" in either case, a sign and digits. An E
+// without digits adds nothing to the number.
+bool readExponent(Reader& in, std::string& text) {
+  if (!in.takeOneOf("EeDd")) return false;
+  const char sign = in.takeOneOf("+-").value_or('+');
+  const std::string_view digits = in.takeDigits();
+  if (!digits.empty()) {
+    text += 'e';
+    text += sign;
+    text += digits;
+  }
+  return true;
+}
+
+// "%" asks for a whole number of 16 bits, written without point or exponent;
+// "&" for one written without point or exponent; "!" and "#" ask nothing.
+bool mismatchesItsMark(const Decimal& number, double parsed) {
+  if (number.mark == '%') {
+    return number.pointOrExponent || parsed < -32768.0 || parsed > 32767.0;
+  }
+  return number.mark == '&' && number.pointOrExponent;
+}
+
+// The nearest whole number, a half to the even neighbour, whatever rounding
+// the caller has set.
+double nearestWholeNumber(double parsed) {
+  const int savedRounding = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  const double whole = std::nearbyint(parsed);
+  std::fesetround(savedRounding);
+  return whole;
+}
+
+// Beyond a double is an overflow, then the type mark is held against the
+// number, then the rounded number must fit 16 bits.
+IntegerConversion integerOf(const Decimal& number) {
+  const double parsed = std::strtod(number.text.c_str(), nullptr);
+  if (std::isinf(parsed) || std::isnan(parsed)) return outcome(Outcome::overflow);
+  if (mismatchesItsMark(number, parsed)) return outcome(Outcome::typeMismatch);
+  const double whole = nearestWholeNumber(parsed);
+  if (whole < -32768.0 || whole > 32767.0) return outcome(Outcome::overflow);
+  return value(static_cast<std::int16_t>(whole));
+}
+
+// A sign, digits, a point and more digits, an exponent, a type mark, in that
+// order and each optional, but with a digit before the exponent.
+IntegerConversion convertDecimal(std::string_view packed) {
+  Reader in(packed);
+  in.takeOneOf("+-");
+  const std::string_view wholePart = in.takeDigits();
+  const bool point = in.takeOneOf(".").has_value();
+  const std::string_view fraction = point ? in.takeDigits() : std::string_view();
+  if (wholePart.empty() && fraction.empty()) {
+    // A lone sign or point is zero; anything more is not a number.
+    return in.atEnd() ? value(0) : outcome(Outcome::rejected);
+  }
+  Decimal number;
+  number.text = packed.substr(0, packed.size() - in.rest().size());  // as typed so far
+  number.pointOrExponent = point;
+  if (readExponent(in, number.text)) number.pointOrExponent = true;
+  number.mark = in.takeOneOf(kTypeMarks).value_or(0);
+  if (!in.atEnd()) return outcome(Outcome::rejected);
+  return integerOf(number);
 }
 
 }  // namespace
@@ -85,67 +199,7 @@ IntegerConversion convertInteger(std::string_view line) {
   if (first == std::string_view::npos) return value(0);
   line.remove_prefix(first);
   if (line[0] == '&') return convertPrefixed(line.substr(1));
-
-  // Blanks anywhere inside a decimal number are ignored.
-  std::string packed;
-  for (char c : line) {
-    if (c != ' ') packed += c;
-  }
-  std::string number;  // what strtod reads
-  std::size_t at = 0;
-  if (at < packed.size() && (packed[at] == '+' || packed[at] == '-')) number += packed[at++];
-  bool anyDigit = false;
-  bool point = false;
-  bool exponent = false;
-  while (at < packed.size() && isDigit(packed[at])) {
-    number += packed[at++];
-    anyDigit = true;
-  }
-  if (at < packed.size() && packed[at] == '.') {
-    point = true;
-    number += packed[at++];
-    while (at < packed.size() && isDigit(packed[at])) {
-      number += packed[at++];
-      anyDigit = true;
-    }
-  }
-  if (!anyDigit) {
-    // A lone sign or point is zero; anything more is not a number.
-    return at == packed.size() ? value(0) : outcome(Outcome::rejected);
-  }
-  if (at < packed.size() &&
-      (packed[at] == 'E' || packed[at] == 'e' || packed[at] == 'D' || packed[at] == 'd')) {
-    exponent = true;
-    ++at;
-    std::string exponentDigits;
-    char sign = '+';
-    if (at < packed.size() && (packed[at] == '+' || packed[at] == '-')) sign = packed[at++];
-    while (at < packed.size() && isDigit(packed[at])) exponentDigits += packed[at++];
-    if (!exponentDigits.empty()) {
-      number += 'e';
-      number += sign;
-      number += exponentDigits;
-    }
-  }
-  char mark = 0;
-  if (at < packed.size() && std::string_view("%&!#").find(packed[at]) != std::string_view::npos) {
-    mark = packed[at++];
-  }
-  if (at != packed.size()) return outcome(Outcome::rejected);
-
-  const double parsed = std::strtod(number.c_str(), nullptr);
-  if (std::isinf(parsed) || std::isnan(parsed)) return outcome(Outcome::overflow);
-  const bool plainWhole = !point && !exponent && parsed >= -32768.0 && parsed <= 32767.0;
-  if (mark == '%' && !plainWhole) return outcome(Outcome::typeMismatch);
-  if (mark == '&' && (point || exponent)) return outcome(Outcome::typeMismatch);
-
-  // The nearest whole number, a half to the even neighbour.
-  const int savedRounding = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double whole = std::nearbyint(parsed);
-  std::fesetround(savedRounding);
-  if (whole < -32768.0 || whole > 32767.0) return outcome(Outcome::overflow);
-  return value(static_cast<std::int16_t>(whole));
+  return convertDecimal(withoutBlanks(line));
 }
 
 }  // namespace varnok

@@ -1,8 +1,7 @@
-// The table is the only place a key is given a meaning; the lookups below are
-// indexes built from it while compiling, so a key costs one array read.
+// The table is the only place a key is given a meaning, and
+// switchesInsertOff the only place that says which actions end insert mode.
 #include "dialogue/key_bindings.hpp"
 
-#include <array>
 #include <cstddef>
 
 #include "base/control_bytes.hpp"
@@ -18,45 +17,45 @@ constexpr std::nullopt_t none = std::nullopt;
 
 // clang-format off
 constexpr KeyBinding kBindings[] = {
-    // key                byte               action           ends insert
-    {none,                bytes::kEnter,     A::enter,        true},
-    {K::left,             ctrl(']'),         A::left,         true},
-    {K::right,            ctrl('\\'),        A::right,        true},
-    {K::home,             ctrl('K'),         A::home,         true},
-    {K::end,              ctrl('N'),         A::end,          true},
-    {K::ctrlLeft,         ctrl('B'),         A::wordLeft,     true},
-    {K::ctrlRight,        ctrl('F'),         A::wordRight,    true},
-    {K::ctrlEnd,          ctrl('E'),         A::deleteToEnd,  true},
-    {none,                bytes::kEscape,    A::clearLine,    true},
-    {none,                ctrl('U'),         A::clearLine,    true},
-    {none,                ctrl('J'),         A::insertOff,    true},
-    {none,                bytes::kBreak,     A::abandon,      true},
-    {none,                bytes::kBackspace, A::backspace,    false},
-    {K::del,              none,              A::del,          false},
-    {none,                bytes::kTab,       A::tab,          false},
-    {K::insert,           ctrl('R'),         A::toggleInsert, false},
-    {none,                ctrl('T'),         A::toggleLabels, false},
-    {none,                ctrl('@'),         A::beep,         false},  // Ctrl+2
-    {none,                ctrl('G'),         A::beep,         false},
-    {none,                ctrl('L'),         A::beep,         false},
-    {none,                ctrl('^'),         A::beep,         false},  // Ctrl+6
-    {none,                ctrl('_'),         A::beep,         false},  // Ctrl+minus
-    {K::up,               none,              A::beep,         false},
-    {K::down,             none,              A::beep,         false},
-    {K::pageUp,           none,              A::beep,         false},
-    {K::pageDown,         none,              A::beep,         false},
-    {K::ctrlHome,         none,              A::beep,         false},
-    {K::ctrlPageUp,       none,              A::beep,         false},
-    {K::ctrlPageDown,     none,              A::beep,         false},
-    {K::shiftTab,         none,              A::beep,         false},
-    {K::altCharacter,     none,              A::beep,         false},
-    {K::modifiedFunction, none,              A::beep,         false},
-    {K::function,         none,              A::ignore,       false},
+    // key                byte               action
+    {none,                bytes::kEnter,     A::enter},
+    {K::left,             ctrl(']'),         A::left},
+    {K::right,            ctrl('\\'),        A::right},
+    {K::home,             ctrl('K'),         A::home},
+    {K::end,              ctrl('N'),         A::end},
+    {K::ctrlLeft,         ctrl('B'),         A::wordLeft},
+    {K::ctrlRight,        ctrl('F'),         A::wordRight},
+    {K::ctrlEnd,          ctrl('E'),         A::deleteToEnd},
+    {none,                bytes::kEscape,    A::clearLine},
+    {none,                ctrl('U'),         A::clearLine},
+    {none,                ctrl('J'),         A::insertOff},
+    {none,                bytes::kBreak,     A::abandon},
+    {none,                bytes::kBackspace, A::backspace},
+    {K::del,              none,              A::del},
+    {none,                bytes::kTab,       A::tab},
+    {K::insert,           ctrl('R'),         A::toggleInsert},
+    {none,                ctrl('T'),         A::toggleLabels},
+    {none,                ctrl('@'),         A::beep},  // Ctrl+2
+    {none,                ctrl('G'),         A::beep},
+    {none,                ctrl('L'),         A::beep},
+    {none,                ctrl('^'),         A::beep},  // Ctrl+6
+    {none,                ctrl('_'),         A::beep},  // Ctrl+minus
+    {K::up,               none,              A::beep},
+    {K::down,             none,              A::beep},
+    {K::pageUp,           none,              A::beep},
+    {K::pageDown,         none,              A::beep},
+    {K::ctrlHome,         none,              A::beep},
+    {K::ctrlPageUp,       none,              A::beep},
+    {K::ctrlPageDown,     none,              A::beep},
+    {K::shiftTab,         none,              A::beep},
+    {K::altCharacter,     none,              A::beep},
+    {K::modifiedFunction, none,              A::beep},
+    {K::function,         none,              A::ignore},
 };
 // clang-format on
 
-// A key bound twice, a row that binds nothing, or two rows of one action that
-// disagree on insert mode would make the lookups depend on the row order.
+// A key bound twice would make the lookup depend on the row order; a row that
+// binds nothing is a slip.
 constexpr bool bindingsAreConsistent() {
   for (std::size_t i = 0; i < std::size(kBindings); ++i) {
     const KeyBinding& a = kBindings[i];
@@ -66,34 +65,12 @@ constexpr bool bindingsAreConsistent() {
       const KeyBinding& b = kBindings[j];
       if (a.key && a.key == b.key) return false;
       if (a.byte && a.byte == b.byte) return false;
-      if (a.action == b.action && a.endsInsert != b.endsInsert) return false;
     }
   }
   return true;
 }
-static_assert(bindingsAreConsistent(), "key_bindings.cpp: a key bound twice or an action split");
-
-// KeyName and EditAction are bytes, so 256 entries index every value.
-struct Index {
-  std::array<EditAction, 256> byByte{};
-  std::array<EditAction, 256> byName{};
-  std::array<bool, 256> endsInsert{};
-};
-
-constexpr Index buildIndex() {
-  Index index;
-  index.byByte.fill(EditAction::type);
-  index.byName.fill(EditAction::ignore);
-  index.endsInsert.fill(false);
-  for (const KeyBinding& binding : kBindings) {
-    if (binding.key) index.byName[static_cast<std::size_t>(*binding.key)] = binding.action;
-    if (binding.byte) index.byByte[*binding.byte] = binding.action;
-    index.endsInsert[static_cast<std::size_t>(binding.action)] = binding.endsInsert;
-  }
-  return index;
-}
-
-constexpr Index kIndex = buildIndex();
+static_assert(bindingsAreConsistent(),
+              "key_bindings.cpp: a key bound twice or a row without a key");
 
 }  // namespace
 
@@ -101,13 +78,42 @@ std::span<const KeyBinding> keyBindings() {
   return kBindings;
 }
 
+// Called once a keystroke, so a scan of the rows is all the speed it needs.
 EditAction actionFor(Key key) {
-  if (key.name == KeyName::character) return kIndex.byByte[key.byte];
-  return kIndex.byName[static_cast<std::size_t>(key.name)];
+  const bool typed = key.name == KeyName::character;
+  for (const KeyBinding& binding : kBindings) {
+    if (typed ? binding.byte == key.byte : binding.key == key.name) return binding.action;
+  }
+  return typed ? EditAction::type : EditAction::ignore;
 }
 
+// Every action is listed, so that a new one cannot be added without deciding
+// here whether it ends insert mode.
 bool switchesInsertOff(EditAction action) {
-  return kIndex.endsInsert[static_cast<std::size_t>(action)];
+  switch (action) {
+    case EditAction::enter:
+    case EditAction::left:
+    case EditAction::right:
+    case EditAction::home:
+    case EditAction::end:
+    case EditAction::wordLeft:
+    case EditAction::wordRight:
+    case EditAction::deleteToEnd:
+    case EditAction::clearLine:
+    case EditAction::insertOff:
+    case EditAction::abandon:
+      return true;
+    case EditAction::type:
+    case EditAction::backspace:
+    case EditAction::del:
+    case EditAction::tab:
+    case EditAction::toggleInsert:
+    case EditAction::toggleLabels:
+    case EditAction::beep:
+    case EditAction::ignore:
+      return false;
+  }
+  return false;
 }
 
 }  // namespace varnok

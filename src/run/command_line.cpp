@@ -89,7 +89,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   line.inputName = operands[0];
   line.outputName = operands[1];
   if (line.inputName.empty() || line.outputName.empty()) return wrong("an empty file name");
-  if (!namesDiffer(line.inputName, line.outputName) && line.inputName != "-") {
+  // Compared as typed, as the dialogue does; the same file under another name
+  // is refused when the output opens.
+  if (line.inputName == line.outputName && line.inputName != "-") {
     return wrong("the input and the output must be different names");
   }
   if (!column(operands[2], line.columns.beginColumn) || !isColumn(line.columns.beginColumn)) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/number_format.hpp"
+#include "console/screen.hpp"
 #include "run/run_flow.hpp"
 #include "state/screen_layout.hpp"
 
@@ -24,7 +25,7 @@ Stage RunFlow::deliver(const Failure& failure) {
 Stage RunFlow::runErrorTrap() {
   try {
     console_.bell();
-    clearBlock(layout::kErrorRow, 1, layout::kErrorSecondRow, layout::kColumns);
+    clearBlock(layout::kErrorRow, 1, layout::kErrorSecondRow, kColumns);
     if (failureState_.stage == Stage::openInput || failureState_.stage == Stage::openOutput) {
       failureState_.failureNumber = 0;
       failureState_.handling = false;

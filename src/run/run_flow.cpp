@@ -26,6 +26,7 @@
 #include <new>
 
 #include "base/signals.hpp"
+#include "console/screen.hpp"
 #include "dialogue/dialogue.hpp"
 #include "processing/processing.hpp"
 #include "state/screen_layout.hpp"
@@ -124,9 +125,8 @@ void RunFlow::closeAll() {
 }
 
 void RunFlow::clearWorkArea() {
-  atStage(Stage::clearWorkArea, [&] {
-    clearBlock(layout::kWorkAreaTopRow, 1, layout::kWorkAreaBottomRow, layout::kColumns);
-  });
+  atStage(Stage::clearWorkArea,
+          [&] { clearBlock(layout::kWorkAreaTopRow, 1, layout::kWorkAreaBottomRow, kColumns); });
 }
 
 void RunFlow::clearBlock(int topRow, int leftColumn, int bottomRow, int limitColumn) {
@@ -164,7 +164,7 @@ int RunFlow::closeForEnd(int status, Stage closingStage, bool waitOnFatal) {
 // Where the summary would stand; the counters above say how far it got.
 void RunFlow::showBreak() {
   try {
-    clearBlock(layout::kWorkAreaTopRow, 1, layout::kWorkAreaBottomRow, layout::kColumns);
+    clearBlock(layout::kWorkAreaTopRow, 1, layout::kWorkAreaBottomRow, kColumns);
     console_.placeCursor(layout::kSummaryRow, 1);
     console_.writeText(" *Break*", true);
   } catch (const Failure&) {

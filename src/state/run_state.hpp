@@ -38,10 +38,6 @@ inline constexpr bool isColumnRange(ColumnRange columns) {
   return isColumn(columns.beginColumn) && isColumn(columns.endColumn) &&
          columns.beginColumn <= columns.endColumn;
 }
-// As typed: the same file under another name is refused when the output opens.
-inline bool namesDiffer(std::string_view inputName, std::string_view outputName) {
-  return inputName != outputName;
-}
 
 inline constexpr std::string_view kBlankLine =
     "                                                                               ";

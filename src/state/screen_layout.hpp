@@ -1,11 +1,10 @@
 // Where everything stands on the 80x25 screen: every row and column the
 // dialogue, the record processing and run control write at, named once.
-// Rows and columns count from 1.
+// Rows and columns count from 1; the screen's own size is kRows and kColumns
+// of console/screen.hpp.
 #pragma once
 
 namespace varnok::layout {
-
-inline constexpr int kColumns = 80;
 
 // The title block.
 inline constexpr int kTitleRow = 1;

@@ -31,6 +31,19 @@ INSTANTIATE_TEST_SUITE_P(WorkedExamples, NumberFormatTest,
                                            FormatCase{999999999, "%999,999,999", " 999999999 "},
                                            FormatCase{9999995000, "% 100000D+05", " 9999995000 "}));
 
+// Counts beyond 64 bits take their leading digits another way; the rounding of
+// the sixth digit may carry into a new one; a negative value takes a position.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, NumberFormatTest,
+    ::testing::Values(FormatCase{9999994999, "% 999999D+04", " 9999994999 "},
+                      FormatCase{1e20, "% 100000D+15", " 1D+20 "},
+                      FormatCase{12345678901234567890.0, "% 123457D+14", " 1.234567890123457D+19 "},
+                      FormatCase{99999950000000000000.0, "% 100000D+15", " 9.999995000000001D+19 "},
+                      FormatCase{1e300, "% 100000D+295", " 1D+300 "},
+                      FormatCase{-1234, " -1,234", "-1234 "},
+                      FormatCase{-999999, "%-999,999", "-999999 "},
+                      FormatCase{-1234567890, "%-123457D+04", "-1234567890 "}));
+
 TEST(FormatPlain, DoubleForms) {
   EXPECT_EQ(formatPlain(1e16), " 1D+16 ");
   EXPECT_EQ(formatPlain(0.5), " .5 ");

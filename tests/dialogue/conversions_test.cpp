@@ -49,7 +49,28 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{".", Outcome::value, 0}, IntegerCase{"abc", Outcome::rejected, 0},
         IntegerCase{"  7  ", Outcome::value, 7}, IntegerCase{"1e999", Outcome::overflow, 0},
         IntegerCase{"1e-999", Outcome::value, 0},
-        IntegerCase{"0000000000000000000012", Outcome::value, 12}));
+        IntegerCase{"0000000000000000000012", Outcome::value, 12},
+        // The prefixed forms: either case, blanks before and after, a type
+        // mark, a digit beyond the base.
+        IntegerCase{"&o17", Outcome::value, 15}, IntegerCase{"&O", Outcome::value, 0},
+        IntegerCase{"  &H10  ", Outcome::value, 16}, IntegerCase{"&H1%", Outcome::value, 1},
+        IntegerCase{"&18", Outcome::rejected, 0}, IntegerCase{"&HFFFFF", Outcome::overflow, 0},
+        IntegerCase{"&HG", Outcome::rejected, 0},
+        // The exponent: its sign, and an E without digits.
+        IntegerCase{"1e+2", Outcome::value, 100}, IntegerCase{"1 e 2", Outcome::value, 100},
+        IntegerCase{"1e", Outcome::value, 1}, IntegerCase{"1E%", Outcome::typeMismatch, 0},
+        IntegerCase{"1E2%", Outcome::typeMismatch, 0},
+        IntegerCase{"1E2&", Outcome::typeMismatch, 0},
+        // The type marks at the edges of the range.
+        IntegerCase{"32768%", Outcome::typeMismatch, 0},
+        IntegerCase{"-32768%", Outcome::value, -32768}, IntegerCase{"40000&", Outcome::overflow, 0},
+        IntegerCase{"40000!", Outcome::overflow, 0}, IntegerCase{"1.%", Outcome::typeMismatch, 0},
+        IntegerCase{"2.5#", Outcome::value, 2},
+        // Lines with no digit, and what may not follow a number.
+        IntegerCase{"-.", Outcome::value, 0}, IntegerCase{".%", Outcome::rejected, 0},
+        IntegerCase{"+-5", Outcome::rejected, 0}, IntegerCase{"12%x", Outcome::rejected, 0},
+        IntegerCase{"12%%", Outcome::rejected, 0}, IntegerCase{"1.2.3", Outcome::rejected, 0},
+        IntegerCase{".5", Outcome::value, 0}, IntegerCase{"-0.5", Outcome::value, 0}));
 
 TEST(ConvertText, Cases) {
   EXPECT_EQ(convertText("  name.txt  "), "name.txt");

@@ -98,6 +98,54 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x01\x04\x0f\x10\x11\x13\x16\x1a"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// The keys that switch insert mode off before they act, and those that keep
+// it, each seen in the cursor shape at the next wait. Enter and Ctrl+C end the
+// entry, and Ins and Ctrl+R toggle the mode.
+TEST(EditLine, SomeKeysSwitchInsertOff) {
+  struct ModeCase {
+    Key key;
+    bool switchesOff;
+  };
+  const ModeCase cases[] = {
+      {kLeft, true},
+      {Key::character(0x1d), true},  // Ctrl+]
+      {named(KeyName::right), true},
+      {Key::character(0x1c), true},  // Ctrl+backslash
+      {named(KeyName::home), true},
+      {Key::character(0x0b), true},  // Ctrl+K
+      {named(KeyName::end), true},
+      {Key::character(0x0e), true},  // Ctrl+N
+      {named(KeyName::ctrlLeft), true},
+      {Key::character(0x02), true},  // Ctrl+B
+      {named(KeyName::ctrlRight), true},
+      {Key::character(0x06), true},  // Ctrl+F
+      {named(KeyName::ctrlEnd), true},
+      {Key::character(0x05), true},   // Ctrl+E
+      {Key::character(0x1b), true},   // Esc
+      {Key::character(0x15), true},   // Ctrl+U
+      {Key::character(0x0a), true},   // Ctrl+J
+      {Key::character(0x08), false},  // Backspace
+      {named(KeyName::del), false},
+      {Key::character(0x09), false},  // Tab
+      {Key::character(0x14), false},  // Ctrl+T
+      {Key::character('x'), false},
+      {Key::character(0x01), false},    // Ctrl+A, typed
+      {named(KeyName::up), false},      // beeps
+      {Key::character(0x07), false},    // Ctrl+G, beeps
+      {named(KeyName::ctrlUp), false},  // ignored
+      {Key::named(KeyName::function, 1), false},
+  };
+  for (const ModeCase& c : cases) {
+    Entry entry;
+    entry.frontEnd.type("abc\x1d\x12");  // Left, then insert mode on
+    entry.frontEnd.press(c.key);
+    entry.frontEnd.type("\r");
+    editLine(entry.console);
+    EXPECT_EQ(entry.frontEnd.insertShapeAtWait, !c.switchesOff)
+        << "key " << static_cast<int>(c.key.name) << " byte " << static_cast<int>(c.key.byte);
+  }
+}
+
 TEST(EditLine, BeepingKeysBeepAndIgnoredKeysDoNot) {
   Entry entry;
   entry.frontEnd.press(named(KeyName::up));
