@@ -11,12 +11,24 @@
 
 namespace varnok {
 
+// The streams the program has of its own, one of which an output may turn out
+// to be (files/own_streams.hpp).
+enum class OwnStream : std::uint8_t {
+  none,
+  standardInput,
+  standardOutput,
+  standardError,
+  terminal
+};
+
 struct Failure {
   std::int16_t failureNumber;
   Stage stage = Stage::none;
   // The errno behind it, where one says more than the number: a reader that
   // went away (EPIPE), a lock held by another run (EWOULDBLOCK). 0 otherwise.
   int systemError = 0;
+  // An output refused with 55: the own stream it is; none when it is the input.
+  OwnStream ownStream = OwnStream::none;
 };
 
 // Called in a catch block: throws on what was caught, a failure without a

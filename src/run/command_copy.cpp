@@ -1,6 +1,5 @@
 #include "run/command_copy.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +7,6 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "base/failure.hpp"
 #include "base/quoting.hpp"
@@ -63,24 +61,28 @@ bool readerLeft(const Failure& failure) {
   return failure.systemError == EPIPE;
 }
 
-// Which of the program's own streams an output refused with 55 is, if one.
-const char* ownStreamNamed(const std::string& name) {
-  struct stat output;
-  if (name == "-" || ::stat(name.c_str(), &output) != 0) return nullptr;
-  for (const auto& [fd, what] : {std::pair{STDIN_FILENO, "is standard input"},
-                                 std::pair{STDERR_FILENO, "is standard error"}}) {
-    struct stat stream;
-    if (::fstat(fd, &stream) == 0 && stream.st_dev == output.st_dev &&
-        stream.st_ino == output.st_ino) {
-      return what;
-    }
+// An output refused with 55: the input, or one of the program's own streams.
+// Standard output and the terminal are none of them here (keepOutputsOffOwnStreams
+// in main.cpp), but the words are there for them all the same.
+const char* outputRefused(OwnStream stream) {
+  switch (stream) {
+    case OwnStream::none:
+      break;
+    case OwnStream::standardInput:
+      return "is standard input";
+    case OwnStream::standardOutput:
+      return "is standard output";
+    case OwnStream::standardError:
+      return "is standard error";
+    case OwnStream::terminal:
+      return "is the terminal";
   }
-  return nullptr;
+  return "is the input file";
 }
 
 // What a failure number means for a copy from the command line, in the words
 // of the README's table (the dialogue's reports keep the failure texts).
-std::string meaning(const CommandLine& line, const Failure& failure) {
+std::string meaning(const Failure& failure) {
   switch (failure.failureNumber) {
     case failures::kRecordTooLong:
       return "a record longer than 32767 bytes";
@@ -91,8 +93,7 @@ std::string meaning(const CommandLine& line, const Failure& failure) {
     case failures::kFileNotFound:
       return "file not found";
     case failures::kOutputIsInput:
-      if (const char* stream = ownStreamNamed(line.outputName)) return stream;
-      return "is the input file";
+      return outputRefused(failure.ownStream);
     case failures::kDeviceIoError:
       return "device I/O error";
     case failures::kDiskFull:
@@ -122,7 +123,7 @@ void reportFailure(const CommandLine& line, const Failure& failure) {
   const bool input = failure.stage == Stage::openInput || failure.stage == Stage::readRecord;
   const std::string name = input ? shownName(line.inputName, "standard input")
                                  : shownName(line.outputName, "standard output");
-  std::fprintf(stderr, "varnok: %s: %s (error %d)\n", name.c_str(), meaning(line, failure).c_str(),
+  std::fprintf(stderr, "varnok: %s: %s (error %d)\n", name.c_str(), meaning(failure).c_str(),
                failure.failureNumber);
 }
 

@@ -143,6 +143,68 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
   }
 }
 
+// An output that is one of the program's own streams is named as that stream,
+// however the name reaches it: a backslash or other letter case in a folder
+// reach the same file as the name the shell opened.
+TEST_F(CommandCopyTest, AnOutputOnItsOwnStreamsSaysWhichStream) {
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n";
+  fs::create_directory(dir_ / "sub");
+  std::ofstream(dir_ / "sub" / "keys.txt", std::ios::binary) << "abcdefghij\r\n";
+  const struct {
+    Words words;
+    Stream input;
+    const char* errors;  // where standard error goes, and the line is read
+    Stream output;
+    const char* line;
+  } cases[] = {
+      {{"in.txt", "sub\\err.txt", "1", "2"},
+       {},
+       "sub/err.txt",
+       {},
+       "varnok: 'sub\\err.txt': is standard error (error 55)\n"},
+      {{"in.txt", "SUB/err.txt", "1", "2"},
+       {},
+       "sub/err.txt",
+       {},
+       "varnok: SUB/err.txt: is standard error (error 55)\n"},
+      {{"in.txt", "sub/err.txt", "1", "2"},
+       {},
+       "sub/err.txt",
+       {},
+       "varnok: sub/err.txt: is standard error (error 55)\n"},
+      {{"in.txt", "sub\\keys.txt", "1", "2"},
+       Stream::file("sub/keys.txt"),
+       "errors",
+       {},
+       "varnok: 'sub\\keys.txt': is standard input (error 55)\n"},
+      {{"in.txt", "/dev/stdin", "1", "2"},
+       Stream::pipe(),
+       "errors",
+       {},
+       "varnok: /dev/stdin: is standard input (error 55)\n"},
+      // Read as the input too: the stream is what the line names.
+      {{"-", "sub/keys.txt", "1", "2"},
+       Stream::file("sub/keys.txt"),
+       "errors",
+       {},
+       "varnok: sub/keys.txt: is standard input (error 55)\n"},
+      // Standard output holds the records only: it takes them.
+      {{"in.txt", "sub\\records.txt", "1", "2"}, {}, "errors", Stream::file("sub/records.txt"), ""},
+  };
+  for (const auto& c : cases) {
+    Program program({.arguments = c.words,
+                     .folder = dir_,
+                     .input = c.input,
+                     .output = c.output,
+                     .errors = Stream::file(c.errors)});
+    const std::string words = ::testing::PrintToString(c.words);
+    EXPECT_EQ(program.wait(), *c.line == '\0' ? 0 : 1) << words;
+    EXPECT_EQ(slurp(dir_ / c.errors), c.line) << words;
+  }
+  EXPECT_EQ(slurp(dir_ / "sub" / "keys.txt"), "abcdefghij\r\n");
+  EXPECT_EQ(slurp(dir_ / "sub" / "records.txt"), "cdefghij\r\n");
+}
+
 TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
   for (const Words& words :
        {Words{"a"}, Words{"a", "b", "1"}, Words{"a", "b", "1", "2", "3"}, Words{"a", "a", "1", "2"},
