@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string_view>
 
 #include "base/failure_numbers.hpp"
 #include "base/stages.hpp"
@@ -30,6 +31,27 @@ struct Failure {
   // An output refused with 55: the own stream it is; none when it is the input.
   OwnStream ownStream = OwnStream::none;
 };
+
+// The command line's words for a failure, after the file's name: its row's
+// (failure_numbers.hpp), or for an output on an own stream, that stream's
+// (standard output and the terminal are none of the command line's own streams,
+// but would be named all the same).
+constexpr std::string_view failureWords(const Failure& failure) {
+  switch (failure.ownStream) {
+    case OwnStream::none:
+      break;
+    case OwnStream::standardInput:
+      return "is standard input";
+    case OwnStream::standardOutput:
+      return "is standard output";
+    case OwnStream::standardError:
+      return "is standard error";
+    case OwnStream::terminal:
+      return "is the terminal";
+  }
+  const FailureRow row = failureRow(failure.failureNumber, failure.systemError);
+  return row.words.empty() ? row.text : row.words;
+}
 
 // Called in a catch block: throws on what was caught, a failure without a
 // stage given `stage`, memory that could not be had as the out-of-memory

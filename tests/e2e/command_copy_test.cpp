@@ -112,6 +112,7 @@ TEST_F(CommandCopyTest, SummaryGoesToStandardError) {
 
 TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\n";
+  std::ofstream(dir_ / "long.txt", std::ios::binary) << std::string(40000, 'x') << "\r\n";
   fs::create_symlink("in.txt", dir_ / "link.txt");
   const struct {
     Words words;
@@ -133,6 +134,11 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
        {},
        "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
       {{"a*b", "out.txt", "1", "2"}, {}, "varnok: 'a*b': bad file name (error 64)\n"},
+      {{"long.txt", "out.txt", "1", "2"},
+       {},
+       "varnok: long.txt: a record longer than 32767 bytes (error 5)\n"},
+      {{"in.txt", "no/out.txt", "1", "2"}, {}, "varnok: no/out.txt: path not found (error 76)\n"},
+      {{"in.txt", "SCRN:", "1", "2"}, {}, "varnok: SCRN:: device unavailable (error 68)\n"},
   };
   for (const auto& c : cases) {
     const Copy copy = run(c.words, Stream::inherited(), c.output);
