@@ -11,7 +11,7 @@
 namespace varnok {
 
 // What the program raises a failure for.
-enum class Meaning : std::uint8_t {
+enum class FailureMeaning : std::uint8_t {
   recordTooLong,
   notOnTheScreen,  // a cursor place or colour the screen lacks
   outOfMemory,
@@ -34,10 +34,10 @@ enum class Meaning : std::uint8_t {
 
 struct FailureRow {
   std::int16_t number;
-  Meaning meaning;
+  FailureMeaning meaning;
   std::string_view text;  // the dialogue's
-  // The command line's, after the file's name; none where it never meets the
-  // meaning (it shows the text then).
+  // The command line's, after the file's name; none where it never takes the
+  // row (it would show the text).
   std::string_view words;
   // Where the number alone does not tell the meaning: the errno that a failure
   // of this meaning carries (Failure::systemError), and others of its number do not.
@@ -45,10 +45,11 @@ struct FailureRow {
 };
 
 // The command line takes a number's row by the errno where a row asks for one,
-// otherwise the first row of the number: the meanings it never meets (it has no
-// screen, and reads no file it has not opened) come after.
+// otherwise the first row of the number: the meanings it is not meant to meet
+// (a place off the screen, a file used while not open: faults of the program
+// itself) come after.
 namespace failure_table {
-using enum Meaning;
+using enum FailureMeaning;
 // clang-format off
 inline constexpr FailureRow kRows[] = {
   //   meaning here        the dialogue's text        the command line's words
@@ -84,7 +85,7 @@ inline constexpr std::string_view kUnprintableError = "Unprintable error";
 // The row of a failure number and errno (see the table); for a number the
 // program does not know, one that shows "Unprintable error".
 constexpr FailureRow failureRow(std::int16_t number, int systemError = 0) {
-  FailureRow taken{number, Meaning::textOnly, kUnprintableError, {}};
+  FailureRow taken{number, FailureMeaning::textOnly, kUnprintableError, {}};
   bool found = false;
   for (const FailureRow& row : failure_table::kRows) {
     if (row.number != number) continue;
@@ -103,7 +104,7 @@ constexpr std::string_view failureText(std::int16_t number) {
 }
 
 // The number of a meaning; a meaning without a row does not compile.
-consteval std::int16_t numberOf(Meaning meaning) {
+consteval std::int16_t numberOf(FailureMeaning meaning) {
   for (const FailureRow& row : failure_table::kRows) {
     if (row.meaning == meaning) return row.number;
   }
@@ -113,16 +114,16 @@ consteval std::int16_t numberOf(Meaning meaning) {
 // Every meaning has one row; every number one text, and words in the row the
 // command line takes for it (but for a number known only for its text).
 constexpr bool failureTableHolds() {
-  for (int m = 0; m < static_cast<int>(Meaning::textOnly); ++m) {
+  for (int m = 0; m < static_cast<int>(FailureMeaning::textOnly); ++m) {
     int rows = 0;
     for (const FailureRow& row : failure_table::kRows)
-      rows += row.meaning == static_cast<Meaning>(m);
+      rows += row.meaning == static_cast<FailureMeaning>(m);
     if (rows != 1) return false;
   }
   for (const FailureRow& row : failure_table::kRows) {
     const FailureRow taken = failureRow(row.number, row.systemError);
     if (row.text.empty() || row.text != taken.text) return false;
-    if (taken.words.empty() && taken.meaning != Meaning::textOnly) return false;
+    if (taken.words.empty() && taken.meaning != FailureMeaning::textOnly) return false;
   }
   return true;
 }
@@ -130,23 +131,23 @@ static_assert(failureTableHolds());
 
 // The numbers the program raises, by what they mean.
 namespace failures {
-inline constexpr std::int16_t kRecordTooLong = numberOf(Meaning::recordTooLong);
-inline constexpr std::int16_t kNotOnTheScreen = numberOf(Meaning::notOnTheScreen);
-inline constexpr std::int16_t kOutOfMemory = numberOf(Meaning::outOfMemory);
-inline constexpr std::int16_t kEmptyName = numberOf(Meaning::emptyName);
-inline constexpr std::int16_t kFileNotOpen = numberOf(Meaning::fileNotOpen);
-inline constexpr std::int16_t kFileNotFound = numberOf(Meaning::fileNotFound);
-inline constexpr std::int16_t kOutputIsInput = numberOf(Meaning::outputIsInput);
-inline constexpr std::int16_t kDeviceIoError = numberOf(Meaning::deviceIoError);
-inline constexpr std::int16_t kDiskFull = numberOf(Meaning::diskFull);
-inline constexpr std::int16_t kInputPastEnd = numberOf(Meaning::inputPastEnd);
-inline constexpr std::int16_t kBadFileName = numberOf(Meaning::badFileName);
-inline constexpr std::int16_t kTooManyFiles = numberOf(Meaning::tooManyFiles);
-inline constexpr std::int16_t kDeviceUnavailable = numberOf(Meaning::deviceUnavailable);
-inline constexpr std::int16_t kPermissionDenied = numberOf(Meaning::permissionDenied);
-inline constexpr std::int16_t kLockConflict = numberOf(Meaning::lockConflict);
-inline constexpr std::int16_t kNoAccess = numberOf(Meaning::noAccess);
-inline constexpr std::int16_t kPathNotFound = numberOf(Meaning::pathNotFound);
+inline constexpr std::int16_t kRecordTooLong = numberOf(FailureMeaning::recordTooLong);
+inline constexpr std::int16_t kNotOnTheScreen = numberOf(FailureMeaning::notOnTheScreen);
+inline constexpr std::int16_t kOutOfMemory = numberOf(FailureMeaning::outOfMemory);
+inline constexpr std::int16_t kEmptyName = numberOf(FailureMeaning::emptyName);
+inline constexpr std::int16_t kFileNotOpen = numberOf(FailureMeaning::fileNotOpen);
+inline constexpr std::int16_t kFileNotFound = numberOf(FailureMeaning::fileNotFound);
+inline constexpr std::int16_t kOutputIsInput = numberOf(FailureMeaning::outputIsInput);
+inline constexpr std::int16_t kDeviceIoError = numberOf(FailureMeaning::deviceIoError);
+inline constexpr std::int16_t kDiskFull = numberOf(FailureMeaning::diskFull);
+inline constexpr std::int16_t kInputPastEnd = numberOf(FailureMeaning::inputPastEnd);
+inline constexpr std::int16_t kBadFileName = numberOf(FailureMeaning::badFileName);
+inline constexpr std::int16_t kTooManyFiles = numberOf(FailureMeaning::tooManyFiles);
+inline constexpr std::int16_t kDeviceUnavailable = numberOf(FailureMeaning::deviceUnavailable);
+inline constexpr std::int16_t kPermissionDenied = numberOf(FailureMeaning::permissionDenied);
+inline constexpr std::int16_t kLockConflict = numberOf(FailureMeaning::lockConflict);
+inline constexpr std::int16_t kNoAccess = numberOf(FailureMeaning::noAccess);
+inline constexpr std::int16_t kPathNotFound = numberOf(FailureMeaning::pathNotFound);
 }  // namespace failures
 
 }  // namespace varnok
