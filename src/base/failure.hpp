@@ -5,11 +5,22 @@
 
 #include <cstdint>
 #include <new>
+#include <string_view>
 
 #include "base/failure_numbers.hpp"
 #include "base/stages.hpp"
 
 namespace varnok {
+
+// The streams the program has of its own, one of which an output may turn out
+// to be (files/own_streams.hpp).
+enum class OwnStream : std::uint8_t {
+  none,
+  standardInput,
+  standardOutput,
+  standardError,
+  terminal
+};
 
 struct Failure {
   std::int16_t failureNumber;
@@ -17,7 +28,30 @@ struct Failure {
   // The errno behind it, where one says more than the number: a reader that
   // went away (EPIPE), a lock held by another run (EWOULDBLOCK). 0 otherwise.
   int systemError = 0;
+  // An output refused with 55: the own stream it is; none when it is the input.
+  OwnStream ownStream = OwnStream::none;
 };
+
+// The command line's words for a failure, after the file's name: its row's
+// (failure_numbers.hpp), or for an output on an own stream, that stream's
+// (standard output and the terminal are none of the command line's own streams,
+// but would be named all the same).
+constexpr std::string_view failureWords(const Failure& failure) {
+  switch (failure.ownStream) {
+    case OwnStream::none:
+      break;
+    case OwnStream::standardInput:
+      return "is standard input";
+    case OwnStream::standardOutput:
+      return "is standard output";
+    case OwnStream::standardError:
+      return "is standard error";
+    case OwnStream::terminal:
+      return "is the terminal";
+  }
+  const FailureRow row = failureRow(failure.failureNumber, failure.systemError);
+  return row.words.empty() ? row.text : row.words;
+}
 
 // Called in a catch block: throws on what was caught, a failure without a
 // stage given `stage`, memory that could not be had as the out-of-memory

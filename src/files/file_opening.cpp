@@ -79,7 +79,7 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
     struct stat existing;
     if (::stat(resolveLetterCase(meaning.path).c_str(), &existing) == 0 &&
         FileIdentity{existing.st_dev, existing.st_ino} == *input) {
-      throw Failure{failures::kOutputIsInput};
+      throw Failure{failures::kOutputIsInput, Stage::none, 0, ownStreamOf(existing)};
     }
   }
   const std::string path = device ? meaning.path : resolveLetterCase(meaning.path, true);
@@ -109,9 +109,11 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
     throw Failure{openFailure(error, true)};
   }
   const FileIdentity identity{info.st_dev, info.st_ino};
-  if ((input != nullptr && *input == identity) || isOwnStream(info)) {
+  // A stream first: an input read from standard input is that stream too.
+  const OwnStream stream = ownStreamOf(info);
+  if (stream != OwnStream::none || (input != nullptr && *input == identity)) {
     ::close(fd);
-    throw Failure{failures::kOutputIsInput};
+    throw Failure{failures::kOutputIsInput, Stage::none, 0, stream};
   }
   const bool regular = S_ISREG(info.st_mode);
   if (regular) lockForRun(fd, true);

@@ -4,6 +4,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "files/file_opening.hpp"
 
 namespace varnok {
@@ -11,7 +13,11 @@ namespace varnok {
 namespace {
 
 struct Kept {
-  FileIdentity streams[3];
+  struct Stream {
+    OwnStream which;
+    FileIdentity identity;
+  };
+  Stream streams[3];
   int count = 0;
   bool terminal = false;
   dev_t terminalDevice = 0;
@@ -27,11 +33,13 @@ constexpr unsigned kTtyMinor = 0;
 
 void keepOutputsOffOwnStreams(OwnStreams streams) {
   kept = Kept{};
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+  for (const auto& [fd, which] : {std::pair{STDIN_FILENO, OwnStream::standardInput},
+                                  std::pair{STDOUT_FILENO, OwnStream::standardOutput},
+                                  std::pair{STDERR_FILENO, OwnStream::standardError}}) {
     if (fd == STDOUT_FILENO && !streams.standardOutput) continue;
     struct stat info;
     if (::fstat(fd, &info) != 0 || S_ISCHR(info.st_mode)) continue;
-    kept.streams[kept.count++] = FileIdentity{info.st_dev, info.st_ino};
+    kept.streams[kept.count++] = {which, FileIdentity{info.st_dev, info.st_ino}};
   }
   struct stat info;
   if (streams.terminalFd >= 0 && ::fstat(streams.terminalFd, &info) == 0 && S_ISCHR(info.st_mode)) {
@@ -40,16 +48,17 @@ void keepOutputsOffOwnStreams(OwnStreams streams) {
   }
 }
 
-bool isOwnStream(const struct stat& output) {
+OwnStream ownStreamOf(const struct stat& output) {
   if (S_ISCHR(output.st_mode)) {
-    return kept.terminal && (output.st_rdev == kept.terminalDevice ||
-                             output.st_rdev == ::makedev(kTtyMajor, kTtyMinor));
+    const bool terminal = kept.terminal && (output.st_rdev == kept.terminalDevice ||
+                                            output.st_rdev == ::makedev(kTtyMajor, kTtyMinor));
+    return terminal ? OwnStream::terminal : OwnStream::none;
   }
   const FileIdentity identity{output.st_dev, output.st_ino};
   for (int i = 0; i < kept.count; ++i) {
-    if (kept.streams[i] == identity) return true;
+    if (kept.streams[i].identity == identity) return kept.streams[i].which;
   }
-  return false;
+  return OwnStream::none;
 }
 
 void reserveStandardStreams() {

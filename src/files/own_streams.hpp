@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "base/failure.hpp"
+
 namespace varnok {
 
 struct OwnStreams {
@@ -18,8 +20,11 @@ struct OwnStreams {
 // Notes what the streams are now; called once, before any file is opened.
 void keepOutputsOffOwnStreams(OwnStreams streams);
 
-// Whether an output opened as `output` is one of them.
-bool isOwnStream(const struct stat& output);
+// Which of them an output opened as `output` is, if one: the one decision,
+// whatever name reached the file, that the dialogue and the command line both
+// take (the refusal carries it, Failure::ownStream). Standard input first, then
+// output, then error, where one file is several.
+OwnStream ownStreamOf(const struct stat& output);
 
 // Standard streams that are closed at the start are opened on /dev/null, so
 // that no file this program opens takes their number (a message or the

@@ -1,23 +1,20 @@
 #include "run/command_copy.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "base/failure.hpp"
-#include "base/quoting.hpp"
 #include "base/signals.hpp"
 #include "base/write_all.hpp"
 #include "console/front_end.hpp"
 #include "console/text_console.hpp"
 #include "files/own_streams.hpp"
 #include "processing/processing.hpp"
+#include "run/messages.hpp"
 
 namespace varnok {
 
@@ -53,77 +50,20 @@ class CopyServices final : public RunServices {
   RunState& state_;
 };
 
-std::string shownName(const std::string& name, const char* standard) {
-  return name == "-" ? standard : shownWord(name);
-}
-
 // The reader of the output went away: the filter's end, as for the system's
 // own filters, which SIGPIPE ends without a word.
 bool readerLeft(const Failure& failure) {
   return failure.systemError == EPIPE;
 }
 
-// Which of the program's own streams an output refused with 55 is, if one.
-const char* ownStreamNamed(const std::string& name) {
-  struct stat output;
-  if (name == "-" || ::stat(name.c_str(), &output) != 0) return nullptr;
-  for (const auto& [fd, what] : {std::pair{STDIN_FILENO, "is standard input"},
-                                 std::pair{STDERR_FILENO, "is standard error"}}) {
-    struct stat stream;
-    if (::fstat(fd, &stream) == 0 && stream.st_dev == output.st_dev &&
-        stream.st_ino == output.st_ino) {
-      return what;
-    }
-  }
-  return nullptr;
-}
-
-// What a failure number means for a copy from the command line, in the words
-// of the README's table (the dialogue's reports keep the failure texts).
-std::string meaning(const CommandLine& line, const Failure& failure) {
-  switch (failure.failureNumber) {
-    case failures::kRecordTooLong:
-      return "a record longer than 32767 bytes";
-    case failures::kOutOfMemory:
-      return "out of memory";
-    case failures::kEmptyName:
-      return "an empty name";
-    case failures::kFileNotFound:
-      return "file not found";
-    case failures::kOutputIsInput:
-      if (const char* stream = ownStreamNamed(line.outputName)) return stream;
-      return "is the input file";
-    case failures::kDeviceIoError:
-      return "device I/O error";
-    case failures::kDiskFull:
-      return "disk full, or the file size limit reached";
-    case failures::kInputPastEnd:
-      return "input past end of file";
-    case failures::kBadFileName:
-      return "bad file name";
-    case failures::kTooManyFiles:
-      return "too many files";
-    case failures::kDeviceUnavailable:
-      return "device unavailable";
-    case failures::kPermissionDenied:
-      if (failure.systemError == EWOULDBLOCK) return "locked by another program";
-      return "permission denied";
-    case failures::kNoAccess:
-      return "no access (a read-only file or a folder)";
-    case failures::kPathNotFound:
-      return "path not found";
-    default:
-      return std::string(failureText(failure.failureNumber));
-  }
-}
-
 // What failed: the input for its open and its reading, the output otherwise.
 void reportFailure(const CommandLine& line, const Failure& failure) {
   const bool input = failure.stage == Stage::openInput || failure.stage == Stage::readRecord;
-  const std::string name = input ? shownName(line.inputName, "standard input")
-                                 : shownName(line.outputName, "standard output");
-  std::fprintf(stderr, "varnok: %s: %s (error %d)\n", name.c_str(), meaning(line, failure).c_str(),
-               failure.failureNumber);
+  const NamedFile file = input ? NamedFile{line.inputName, "standard input"}
+                               : NamedFile{line.outputName, "standard output"};
+  sayOnStandardError(
+      std::string(failureWords(failure)) + " (error " + std::to_string(failure.failureNumber) + ")",
+      file);
 }
 
 // A record too long that held 10s is most likely a file of lines ended by 10
@@ -131,7 +71,7 @@ void reportFailure(const CommandLine& line, const Failure& failure) {
 void reportLineFeedHint(const CommandLine& line, const Failure& failure, const RunState& state) {
   if (failure.failureNumber == failures::kRecordTooLong && line.lineEnds != LineEnds::lf &&
       state.inputFile.tooLongRecordHeldLineFeed()) {
-    std::fputs("varnok: lines that end with LF alone make one record; try --lf\n", stderr);
+    sayOnStandardError("lines that end with LF alone make one record; try --lf");
   }
 }
 

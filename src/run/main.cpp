@@ -18,6 +18,7 @@
 #include "files/own_streams.hpp"
 #include "run/command_copy.hpp"
 #include "run/command_line.hpp"
+#include "run/messages.hpp"
 #include "run/run_flow.hpp"
 
 namespace {
@@ -36,7 +37,7 @@ int runInteractively() {
       std::string whyNot;
       frontEnd = varnok::makeCursesFrontEnd(terminal, redirected, whyNot);
       if (!frontEnd) {
-        std::fprintf(stderr, "varnok: %s\n", whyNot.c_str());
+        varnok::sayOnStandardError(whyNot);
         if (terminal != stdout) std::fclose(terminal);
         return 1;
       }
@@ -53,8 +54,8 @@ int runInteractively() {
   // The final screen is the run's report: a script must not take its loss for
   // a success.
   if (const int error = console.finish()) {
-    std::fprintf(stderr, "varnok: the final screen could not be written: %s\n",
-                 std::strerror(error));
+    varnok::sayOnStandardError(std::string("the final screen could not be written: ") +
+                               std::strerror(error));
     if (status == 0) status = 1;
   }
   frontEnd.reset();
@@ -85,7 +86,7 @@ int runVarnok(int argc, char** argv) {
     case varnok::CommandLine::Mode::wrong:
       break;
   }
-  std::fprintf(stderr, "varnok: %s\nTry 'varnok --help'.\n", line.wrong.c_str());
+  varnok::sayOnStandardError(line.wrong + "\nTry 'varnok --help'.");
   return 2;
 }
 
@@ -95,9 +96,9 @@ int main(int argc, char** argv) {
   try {
     return runVarnok(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fputs("varnok: out of memory\n", stderr);
+    varnok::sayOnStandardError("out of memory");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "varnok: %s\n", error.what());
+    varnok::sayOnStandardError(error.what());
   }
   return 1;
 }

@@ -112,6 +112,7 @@ TEST_F(CommandCopyTest, SummaryGoesToStandardError) {
 
 TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\n";
+  std::ofstream(dir_ / "long.txt", std::ios::binary) << std::string(40000, 'x') << "\r\n";
   fs::create_symlink("in.txt", dir_ / "link.txt");
   const struct {
     Words words;
@@ -133,6 +134,11 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
        {},
        "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
       {{"a*b", "out.txt", "1", "2"}, {}, "varnok: 'a*b': bad file name (error 64)\n"},
+      {{"long.txt", "out.txt", "1", "2"},
+       {},
+       "varnok: long.txt: a record longer than 32767 bytes (error 5)\n"},
+      {{"in.txt", "no/out.txt", "1", "2"}, {}, "varnok: no/out.txt: path not found (error 76)\n"},
+      {{"in.txt", "SCRN:", "1", "2"}, {}, "varnok: SCRN:: device unavailable (error 68)\n"},
   };
   for (const auto& c : cases) {
     const Copy copy = run(c.words, Stream::inherited(), c.output);
@@ -141,6 +147,68 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
     EXPECT_EQ(copy.errors, c.line) << words;
     EXPECT_EQ(slurp(dir_ / "in.txt"), "abcdefghij\r\n12345\r\n") << words;
   }
+}
+
+// An output that is one of the program's own streams is named as that stream,
+// however the name reaches it: a backslash or other letter case in a folder
+// reach the same file as the name the shell opened.
+TEST_F(CommandCopyTest, AnOutputOnItsOwnStreamsSaysWhichStream) {
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n";
+  fs::create_directory(dir_ / "sub");
+  std::ofstream(dir_ / "sub" / "keys.txt", std::ios::binary) << "abcdefghij\r\n";
+  const struct {
+    Words words;
+    Stream input;
+    const char* errors;  // where standard error goes, and the line is read
+    Stream output;
+    const char* line;
+  } cases[] = {
+      {{"in.txt", "sub\\err.txt", "1", "2"},
+       {},
+       "sub/err.txt",
+       {},
+       "varnok: 'sub\\err.txt': is standard error (error 55)\n"},
+      {{"in.txt", "SUB/err.txt", "1", "2"},
+       {},
+       "sub/err.txt",
+       {},
+       "varnok: SUB/err.txt: is standard error (error 55)\n"},
+      {{"in.txt", "sub/err.txt", "1", "2"},
+       {},
+       "sub/err.txt",
+       {},
+       "varnok: sub/err.txt: is standard error (error 55)\n"},
+      {{"in.txt", "sub\\keys.txt", "1", "2"},
+       Stream::file("sub/keys.txt"),
+       "errors",
+       {},
+       "varnok: 'sub\\keys.txt': is standard input (error 55)\n"},
+      {{"in.txt", "/dev/stdin", "1", "2"},
+       Stream::pipe(),
+       "errors",
+       {},
+       "varnok: /dev/stdin: is standard input (error 55)\n"},
+      // Read as the input too: the stream is what the line names.
+      {{"-", "sub/keys.txt", "1", "2"},
+       Stream::file("sub/keys.txt"),
+       "errors",
+       {},
+       "varnok: sub/keys.txt: is standard input (error 55)\n"},
+      // Standard output holds the records only: it takes them.
+      {{"in.txt", "sub\\records.txt", "1", "2"}, {}, "errors", Stream::file("sub/records.txt"), ""},
+  };
+  for (const auto& c : cases) {
+    Program program({.arguments = c.words,
+                     .folder = dir_,
+                     .input = c.input,
+                     .output = c.output,
+                     .errors = Stream::file(c.errors)});
+    const std::string words = ::testing::PrintToString(c.words);
+    EXPECT_EQ(program.wait(), *c.line == '\0' ? 0 : 1) << words;
+    EXPECT_EQ(slurp(dir_ / c.errors), c.line) << words;
+  }
+  EXPECT_EQ(slurp(dir_ / "sub" / "keys.txt"), "abcdefghij\r\n");
+  EXPECT_EQ(slurp(dir_ / "sub" / "records.txt"), "cdefghij\r\n");
 }
 
 TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {

@@ -142,41 +142,62 @@ TEST_F(FileSharingTest, ARunHoldsItsLocksFromTheOpenToTheClose) {
 
 TEST_F(FileSharingTest, NoOutputOnTheProgramsOwnStreams) {
   spit("in.txt", "a\r\n");
+  spit("keys.log", "");
   spit("errors.log", "");
   spit("screen.log", "");
-  // The streams as a run started with 2> errors.log and > screen.log finds them.
-  const int savedOut = ::dup(STDOUT_FILENO);
-  const int savedErr = ::dup(STDERR_FILENO);
-  const int screenLog = ::open("screen.log", O_WRONLY);
-  const int errorLog = ::open("errors.log", O_WRONLY);
-  ::dup2(screenLog, STDOUT_FILENO);
-  ::dup2(errorLog, STDERR_FILENO);
+  ::mkdir("sub", 0700);
+  spit("sub/errors.log", "");
+  // The streams as a run started with < keys.log > screen.log 2> errors.log
+  // finds them; a character device stands for the terminal drawn on.
+  const int saved[] = {::dup(STDIN_FILENO), ::dup(STDOUT_FILENO), ::dup(STDERR_FILENO)};
+  const int opened[] = {::open("keys.log", O_RDONLY), ::open("screen.log", O_WRONLY),
+                        ::open("sub/errors.log", O_WRONLY)};
+  for (int fd = 0; fd < 3; ++fd) ::dup2(opened[fd], fd);
+  const int terminal = ::open("/dev/zero", O_WRONLY);
   struct Case {
     bool standardOutput;
+    bool terminal;
     const char* name;
     int failureNumber;
+    OwnStream stream;
   };
   std::string results;
-  for (const Case& c :
-       {Case{true, "screen.log", 55}, Case{false, "screen.log", 0}, Case{true, "errors.log", 55},
-        Case{false, "errors.log", 55}, Case{true, "/dev/stderr", 55}, Case{true, "/dev/null", 0},
-        Case{true, "other.txt", 0}}) {
-    keepOutputsOffOwnStreams({.standardOutput = c.standardOutput, .terminalFd = -1});
+  for (const Case& c : {
+           Case{true, false, "keys.log", 55, OwnStream::standardInput},
+           Case{false, false, "/dev/stdin", 55, OwnStream::standardInput},
+           Case{true, false, "screen.log", 55, OwnStream::standardOutput},
+           Case{false, false, "screen.log", 0, OwnStream::none},
+           Case{true, false, "sub/errors.log", 55, OwnStream::standardError},
+           Case{false, false, "sub\\errors.log", 55, OwnStream::standardError},
+           Case{false, false, "SUB/errors.log", 55, OwnStream::standardError},
+           Case{true, false, "/dev/stderr", 55, OwnStream::standardError},
+           Case{true, true, "/dev/zero", 55, OwnStream::terminal},
+           Case{true, false, "/dev/zero", 0, OwnStream::none},
+           Case{true, true, "/dev/null", 0, OwnStream::none},
+           Case{true, true, "in.txt", 55, OwnStream::none},
+           Case{true, true, "other.txt", 0, OwnStream::none},
+       }) {
+    keepOutputsOffOwnStreams(
+        {.standardOutput = c.standardOutput, .terminalFd = c.terminal ? terminal : -1});
     SequentialFile input, output;
     input.openForReading("in.txt", nullptr);
-    const int got = failureOf([&] { output.openForWriting(c.name, input, nullptr); }).failureNumber;
-    if (got != c.failureNumber) {
-      results += std::string(c.name) + (c.standardOutput ? " (screen on stdout)" : "") + ": " +
-                 std::to_string(got) + "\n";
+    const Failure got = failureOf([&] { output.openForWriting(c.name, input, nullptr); });
+    if (got.failureNumber != c.failureNumber || got.ownStream != c.stream) {
+      results += std::string(c.name) + (c.standardOutput ? " (screen on stdout)" : "") +
+                 (c.terminal ? " (a terminal)" : "") + ": " + std::to_string(got.failureNumber) +
+                 ", stream " + std::to_string(static_cast<int>(got.ownStream)) + "\n";
     }
   }
   keepOutputsOffOwnStreams({});
-  ::dup2(savedOut, STDOUT_FILENO);
-  ::dup2(savedErr, STDERR_FILENO);
-  for (int fd : {savedOut, savedErr, screenLog, errorLog}) ::close(fd);
+  for (int fd = 0; fd < 3; ++fd) {
+    ::dup2(saved[fd], fd);
+    ::close(saved[fd]);
+    ::close(opened[fd]);
+  }
+  ::close(terminal);
   EXPECT_EQ(results, "");
   EXPECT_EQ(slurp("screen.log"), "");
-  EXPECT_EQ(slurp("errors.log"), "");
+  EXPECT_EQ(slurp("sub/errors.log"), "");
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#include "run/messages.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "base/quoting.hpp"
+
+namespace varnok {
+
+void sayOnStandardError(std::string_view text, std::optional<NamedFile> about) {
+  // Without a file nothing is built: the line that says memory ran out needs none.
+  std::string name;
+  if (about) name = about->name == "-" ? std::string(about->dash) : shownWord(about->name);
+  std::fprintf(stderr, "varnok: %.*s%s%.*s\n", static_cast<int>(name.size()), name.data(),
+               about ? ": " : "", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace varnok
