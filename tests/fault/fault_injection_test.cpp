@@ -4,11 +4,13 @@
 // untouched, and the output holds whole records only, each as the rule says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "support/answers.hpp"
@@ -68,6 +70,25 @@ class FaultInjectionTest : public ::testing::Test {
     EXPECT_EQ(slurp(dir_ / "in.txt"), input_) << context;
   }
 
+  // The records-out counter of the final screen (on the output name's row,
+  // from column 48; the report's last line end scrolls it up a row) says how
+  // many records the output file holds.
+  void expectRecordsOutAsWritten(const Outcome& outcome, const std::string& context) {
+    const std::size_t written = slurp(dir_ / "out.txt").size();
+    const auto held =
+        std::upper_bound(expected_.recordEnds.begin(), expected_.recordEnds.end(), written) -
+        expected_.recordEnds.begin();
+    std::istringstream rows(outcome.screen);
+    std::string row;
+    while (std::getline(rows, row) && row.rfind("OUTPUT FILE NAME", 0) != 0) {
+    }
+    std::string digits;
+    for (char c : row.size() > 47 ? row.substr(47) : "") {
+      if (c != ' ' && c != ',') digits += c;
+    }
+    EXPECT_EQ(digits, std::to_string(held)) << context << "\n" << outcome.screen;
+  }
+
   // Every n up to the number of such calls a run makes. The last `closing`
   // calls report under stageOfLast.
   void sweep(const std::string& call, const std::string& error, int failureNumber,
@@ -89,6 +110,7 @@ class FaultInjectionTest : public ::testing::Test {
                                std::to_string(stage) + "\nSorry about that.\n";
       EXPECT_NE(outcome.screen.find(line), std::string::npos) << context << "\n" << outcome.screen;
       expectWholeRecords(context);
+      if (call == "write") expectRecordsOutAsWritten(outcome, context);
     }
   }
 
