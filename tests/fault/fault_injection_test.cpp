@@ -155,6 +155,31 @@ TEST_F(FaultInjectionTest, ReadFailures) {
   sweep("read", "eintr", 0, 0, 0);
 }
 
+// Another program cuts the input short between two reads, exactly where the
+// copy stands: failure 57 at 2000, and the record it cut through is not
+// written as if it were whole. Cut at its end, the input just ends there.
+TEST_F(FaultInjectionTest, AnInputCutShortWhereTheCopyStandsIsAReadFailure) {
+  const long calls = run("read", 0, "truncate").calls;
+  ASSERT_GT(calls, 2);
+  for (long n = 1; n <= calls; ++n) {
+    const std::string context =
+        "cut short at read #" + std::to_string(n) + " of " + std::to_string(calls);
+    const Outcome outcome = run("read", n, "truncate");
+    const std::string written = slurp(dir_ / "out.txt");
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << input_;
+    if (n == calls) {
+      EXPECT_EQ(outcome.status, 0) << context << "\n" << outcome.screen;
+      EXPECT_EQ(written, expected_.bytes) << context;
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 1) << context;
+    EXPECT_NE(outcome.screen.find("Error  57  occurred at line  2000\n"), std::string::npos)
+        << context << "\n"
+        << outcome.screen;
+    EXPECT_TRUE(varnok::testing::isWholeRecordPrefix(written, expected_)) << context;
+  }
+}
+
 TEST_F(FaultInjectionTest, CloseFailureOfTheOutputIsReportedAtTheClose) {
   // The input is closed first; a failure closing it loses nothing and is not reported.
   const Outcome inputClose = run("close", 1, std::to_string(EIO));

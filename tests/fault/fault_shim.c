@@ -4,7 +4,9 @@
  *   FAULT_CALL   open | read | write | close
  *   FAULT_N      which call fails, counted from 1
  *   FAULT_ERRNO  the errno to fail with; "short" for a short write, "eintr"
- *                for one interrupted call (both to be retried, no failure)
+ *                for one interrupted call (both to be retried, no failure);
+ *                "truncate" for a read that finds its file cut short, by
+ *                another program, to where the read starts
  * With FAULT_CALL=read, mapping files is refused, so that the program reads
  * them with pread. FAULT_TRUNCATE_ERRNO, when set, makes every ftruncate of
  * such a descriptor fail with that errno. FAULT_COUNT_FILE, when set, receives the number of calls
@@ -23,7 +25,7 @@
 
 static const char* kind;
 static long target;
-static int failure; /* an errno; -1 short write; -2 EINTR once */
+static int failure; /* an errno; -1 short write; -2 EINTR once; -3 cut short */
 static long seen;
 
 static void finish(void) {
@@ -46,6 +48,8 @@ __attribute__((constructor)) static void setUp(void) {
     failure = -1;
   } else if (strcmp(e, "eintr") == 0) {
     failure = -2;
+  } else if (strcmp(e, "truncate") == 0) {
+    failure = -3;
   } else {
     failure = atoi(e);
   }
@@ -102,21 +106,31 @@ static ssize_t readFault(void) {
   return -1;
 }
 
+/* The file of `fd` cut to `length` through its name in /proc (the
+ * descriptor may be open for reading only); the read then goes on. */
+static int cutShort(int fd, off_t length) {
+  if (failure != -3) return 0;
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  if (truncate(path, length) != 0) abort();
+  return 1;
+}
+
 ssize_t read(int fd, void* buffer, size_t count) {
   REAL("read", ReadCall)
-  if (fd >= 3 && strike("read")) return readFault();
+  if (fd >= 3 && strike("read") && !cutShort(fd, lseek(fd, 0, SEEK_CUR))) return readFault();
   return real(fd, buffer, count);
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   REAL("pread", PreadCall)
-  if (fd >= 3 && strike("read")) return readFault();
+  if (fd >= 3 && strike("read") && !cutShort(fd, offset)) return readFault();
   return real(fd, buffer, count, offset);
 }
 
 ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
   REAL("pread64", PreadCall)
-  if (fd >= 3 && strike("read")) return readFault();
+  if (fd >= 3 && strike("read") && !cutShort(fd, offset)) return readFault();
   return real(fd, buffer, count, offset);
 }
 

@@ -80,6 +80,45 @@ TEST_F(FileSharingTest, AFileThatReportsNoSizeIsReadToItsEnd) {
   EXPECT_EQ(allRecords(input), "");
 }
 
+// Cut short by someone else between two reads, the input fails with 57 where
+// it ends below the size it had when the reading began: at what was read so
+// far as below it. Cut before the first read, it is read to its new end; and
+// a file that says it holds more than it yields (sysfs says 4096) is read to
+// the end of what it yields.
+TEST_F(FileSharingTest, AnInputCutShortUnderTheCopyFailsWith57) {
+  std::string data;
+  for (int i = 0; data.size() < 600 * 1024; ++i) data += "record " + std::to_string(i) + "\r\n";
+  for (const off_t cutBelowRead : {0, 1, 4096}) {
+    spit("in.txt", data);
+    SequentialFile input;
+    input.openForReading("in.txt", nullptr);
+    ASSERT_EQ(input.readRecord(), "record 0");
+    const off_t read = static_cast<off_t>(input.unreadInput().size()) + 10;  // and the first record
+    ASSERT_EQ(::truncate("in.txt", read - cutBelowRead), 0);
+    const Failure failure = failureOf([&] {
+      while (!input.atEnd()) input.readRecord();
+    });
+    EXPECT_EQ(failure.failureNumber, 57) << "cut " << cutBelowRead << " bytes below what was read";
+  }
+
+  spit("in.txt", data);
+  SequentialFile input;
+  input.openForReading("in.txt", nullptr);
+  ASSERT_EQ(::truncate("in.txt", 20), 0);
+  EXPECT_EQ(allRecords(input), "record 0|record 1|");
+
+  const char* const sysfs = "/sys/devices/system/cpu/online";
+  struct stat info;
+  if (::stat(sysfs, &info) == 0) {
+    std::ifstream stream(sysfs, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(stream)), {});
+    ASSERT_LT(static_cast<off_t>(text.size()), info.st_size) << sysfs << " says what it holds";
+    SequentialFile pseudo;
+    pseudo.openForReading(sysfs, nullptr);
+    EXPECT_EQ(allRecords(pseudo), text + "|");
+  }
+}
+
 TEST_F(FileSharingTest, TheOutputIsEmptiedAsItIsWhenTheCopyStarts) {
   spit("in.txt", "a\r\n");
   SequentialFile input, output;
