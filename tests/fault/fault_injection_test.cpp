@@ -180,6 +180,20 @@ TEST_F(FaultInjectionTest, AnInputCutShortWhereTheCopyStandsIsAReadFailure) {
   }
 }
 
+// A file system without locks (of one kind or the other) refuses them with
+// an error of its own: the run goes on without them.
+TEST_F(FaultInjectionTest, NoLocksToBeHadAreNoConflict) {
+  EXPECT_EQ(run("lock", 0, "5").calls, 4) << "both kinds of lock, on the input and the output";
+  for (int error : {ENOLCK, EINVAL}) {
+    for (long n = 1; n <= 4; ++n) {
+      const std::string context = "lock #" + std::to_string(n) + " errno " + std::to_string(error);
+      const Outcome outcome = run("lock", n, std::to_string(error));
+      EXPECT_EQ(outcome.status, 0) << context << "\n" << outcome.screen;
+      EXPECT_EQ(slurp(dir_ / "out.txt"), expected_.bytes) << context;
+    }
+  }
+}
+
 TEST_F(FaultInjectionTest, CloseFailureOfTheOutputIsReportedAtTheClose) {
   // The input is closed first; a failure closing it loses nothing and is not reported.
   const Outcome inputClose = run("close", 1, std::to_string(EIO));

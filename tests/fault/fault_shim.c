@@ -1,7 +1,8 @@
 /* Test-only LD_PRELOAD shim: makes the n-th call of one kind on the program's
  * own files fail. Only descriptors 3 and up count (not the keys on 0 or the
  * screen on 1), and only opens of relative names (the files a test names).
- *   FAULT_CALL   open | read | write | close
+ *   FAULT_CALL   open | read | write | close | lock (flock, and the fcntl
+ *                locks of an open file description)
  *   FAULT_N      which call fails, counted from 1
  *   FAULT_ERRNO  the errno to fail with; "short" for a short write, "eintr"
  *                for one interrupted call (both to be retried, no failure);
@@ -69,6 +70,8 @@ typedef void* (*MmapCall)(void*, size_t, int, int, int, off_t);
 typedef int (*CloseCall)(int);
 typedef int (*OpenCall)(const char*, int, ...);
 typedef int (*FtruncateCall)(int, off_t);
+typedef int (*FlockCall)(int, int);
+typedef int (*FcntlCall)(int, int, ...);
 
 /* The next definition of a call, past this shim. */
 static void* next(const char* name) {
@@ -206,4 +209,36 @@ int open64(const char* path, int flags, ...) {
   }
   if (openFault(path)) return -1;
   return real(path, flags, mode);
+}
+
+/* A lock refused as a file system without locks refuses it. */
+static int lockFault(int fd) {
+  if (fd < 3 || !strike("lock")) return 0;
+  errno = failure > 0 ? failure : ENOLCK;
+  return 1;
+}
+
+int flock(int fd, int operation) {
+  REAL("flock", FlockCall)
+  if (lockFault(fd)) return -1;
+  return real(fd, operation);
+}
+
+/* The argument is taken as a pointer whatever the command: as the C library
+ * itself takes it. */
+#define FCNTL_THROUGH(name)                               \
+  REAL(name, FcntlCall)                                   \
+  va_list arguments;                                      \
+  va_start(arguments, command);                           \
+  void* argument = va_arg(arguments, void*);              \
+  va_end(arguments);                                      \
+  if (command == F_OFD_SETLK && lockFault(fd)) return -1; \
+  return real(fd, command, argument);
+
+int fcntl(int fd, int command, ...) {
+  FCNTL_THROUGH("fcntl")
+}
+
+int fcntl64(int fd, int command, ...) {
+  FCNTL_THROUGH("fcntl64")
 }

@@ -160,23 +160,36 @@ TEST_F(FileSharingTest, AFileLockedByAnotherRunIsRefusedWith70AndUntouched) {
   ::close(sharing);
 }
 
+// Both kinds, flock and the POSIX record locks others take with lockf or
+// fcntl (asked here through a description of their own, which such locks meet
+// as another program's would).
 TEST_F(FileSharingTest, ARunHoldsItsLocksFromTheOpenToTheClose) {
   spit("in.txt", "a\r\n");
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
   output.openForWriting("out.txt", input, nullptr);
-  const auto lockable = [](const char* name, int how) {
-    const int fd = ::open(name, O_RDONLY);
-    const bool taken = ::flock(fd, how | LOCK_NB) == 0;
+  const auto lockable = [](const char* name, bool exclusive) {
+    const int fd = ::open(name, O_RDWR);
+    const bool flockable = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    struct flock whole {};
+    whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    const bool recordLockable = ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type == F_UNLCK;
     ::close(fd);
-    return taken;
+    return std::string(flockable ? "flock" : "-") + "/" + (recordLockable ? "record" : "-");
   };
-  EXPECT_FALSE(lockable("out.txt", LOCK_SH));
-  EXPECT_TRUE(lockable("in.txt", LOCK_SH));
-  EXPECT_FALSE(lockable("in.txt", LOCK_EX));
+  EXPECT_EQ(lockable("out.txt", false), "-/-");
+  EXPECT_EQ(lockable("in.txt", false), "flock/record");
+  EXPECT_EQ(lockable("in.txt", true), "-/-");
+  // A second reader shares the input.
+  SequentialFile second;
+  second.openForReading("in.txt", nullptr);
+  EXPECT_EQ(allRecords(second), "a|");
+  EXPECT_EQ(allRecords(input), "a|");
+  second.close();
   closeAllFiles(input, output);
-  EXPECT_TRUE(lockable("out.txt", LOCK_EX));
-  EXPECT_TRUE(lockable("in.txt", LOCK_EX));
+  EXPECT_EQ(lockable("out.txt", true), "flock/record");
+  EXPECT_EQ(lockable("in.txt", true), "flock/record");
 }
 
 TEST_F(FileSharingTest, NoOutputOnTheProgramsOwnStreams) {
