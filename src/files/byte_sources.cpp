@@ -46,6 +46,11 @@ std::size_t KeyboardSource::read(char* into, std::size_t capacity) {
 std::size_t FileSource::read(char* into, std::size_t capacity) {
   throwIfSignalled();
   if (console_ != nullptr) console_->betweenChunks();
+  if (sizeAtStart_ < 0) {
+    // Not at the open: a file cut short before the go-ahead is read to its new end.
+    struct stat info;
+    sizeAtStart_ = ::fstat(fd_, &info) == 0 ? info.st_size : 0;
+  }
   for (;;) {
     const ssize_t got = ::pread(fd_, into, capacity, offset_);
     if (got > 0) {
@@ -53,10 +58,11 @@ std::size_t FileSource::read(char* into, std::size_t capacity) {
       return static_cast<std::size_t>(got);
     }
     if (got == 0) {
-      // The end, unless the file shrank below what was read already: the
-      // record in hand may have been cut by that.
+      // The end, unless the file was cut short under the copy: the record in
+      // hand may have been cut by that.
       struct stat info;
-      if (::fstat(fd_, &info) == 0 && info.st_size < offset_) {
+      if (::fstat(fd_, &info) == 0 &&
+          (info.st_size < offset_ || (info.st_size == offset_ && offset_ < sizeAtStart_))) {
         throw Failure{failures::kDeviceIoError};
       }
       return 0;

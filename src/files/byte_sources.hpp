@@ -35,9 +35,12 @@ class KeyboardSource : public BufferedSource {
 // A regular file, read with pread from its start into one buffer reused for
 // every stretch. That copy costs less than mapping the file and faulting its
 // pages in, and it makes a device that fails under the file, or a file cut
-// short below what was read, a plain result of a read: failure 57, and the
-// record in hand, not whole, goes with it. A file still growing is read to
-// the end of what it holds.
+// short under the copy, a plain result of a read: failure 57, and the record
+// in hand, not whole, goes with it. Cut short means ending below what was
+// read, or ending right where the copy stands below the size the file had
+// when the copy began (its first read). A file still growing is read to the
+// end of what it holds; one that says it holds more than it yields (sysfs
+// says 4096 for a line of text) to the end of what it yields.
 class FileSource : public BufferedSource {
  public:
   FileSource(int fd, ConsoleDevice* console)
@@ -49,6 +52,7 @@ class FileSource : public BufferedSource {
   int fd_;
   ConsoleDevice* console_;
   off_t offset_ = 0;
+  off_t sizeAtStart_ = -1;  // taken at the first read
 };
 
 }  // namespace varnok

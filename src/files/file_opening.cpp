@@ -121,11 +121,37 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
   return OpenedFile{fd, identity, regular, regular ? info.st_size : 0};
 }
 
+namespace {
+
+// A lock on the whole file, of the open file description: it meets the POSIX
+// record locks of other programs (lockf, fcntl) as flock meets flock.
+bool setWholeFileLock(int fd, short type) {
+  struct flock whole {};
+  whole.l_type = type;
+  whole.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
+}  // namespace
+
 void lockForRun(int fd, bool exclusive) {
-  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return;
-  if (errno != EWOULDBLOCK) return;  // a file system without locks: none to keep
+  // Each kind is taken where the file system has it; any error but a lock
+  // held against it means none of that kind to keep (for a standard stream
+  // also a descriptor not open the way the lock needs).
+  const bool flocked = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+  bool refused = !flocked && errno == EWOULDBLOCK;
+  if (!refused && !setWholeFileLock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
+    refused = errno == EAGAIN || errno == EACCES;
+  }
+  if (!refused) return;
+  if (flocked) ::flock(fd, LOCK_UN);  // a standard stream's file stays open elsewhere
   ::close(fd);
   throw Failure{failures::kLockConflict, Stage::none, EWOULDBLOCK};
+}
+
+void unlockForRun(int fd) {
+  setWholeFileLock(fd, F_UNLCK);
+  ::flock(fd, LOCK_UN);
 }
 
 void emptyOutput(const OpenedFile& file) {

@@ -45,8 +45,13 @@ void emptyOutput(const OpenedFile& file);
 // Runs keep advisory locks on their files from the open to the close (taken
 // here without waiting, given up by the close): shared on the input, exclusive
 // on the output, so that two runs never write one file at once, nor one reads
-// what another is writing. A file locked against this run is closed and
-// refused with 70. On a file system without locks the run goes on without.
+// what another is writing. Both kinds Linux has are taken, flock and a POSIX
+// lock of the open file description, so that other programs meet them
+// whichever kind they use (Python's fcntl.lockf, databases, editors). A file
+// locked against this run is closed and refused with 70. On a file system
+// without locks the run goes on without.
 void lockForRun(int fd, bool exclusive);
+// Gives both up, for a descriptor whose open file others share.
+void unlockForRun(int fd);
 
 }  // namespace varnok

@@ -39,18 +39,24 @@ void OutputBuffer::startFile(int fd, bool regular, off_t start) {
   regular_ = regular;
   screen_ = nullptr;
   committed_ = start;
+  committedRecords_ = 0;
+  writeFailed_ = false;
   out_.reset(new char[kFirstSize]);
   size_ = kFirstSize;
   used_ = 0;
+  records_ = 0;
 }
 
 void OutputBuffer::startScreen(ConsoleDevice& screen) {
   fd_ = -1;
   regular_ = false;
   screen_ = &screen;
+  committedRecords_ = 0;
+  writeFailed_ = false;
   out_.reset(new char[kFirstSize]);
   size_ = kFirstSize;
   used_ = 0;
+  records_ = 0;
 }
 
 void OutputBuffer::stop() {
@@ -61,6 +67,7 @@ void OutputBuffer::stop() {
   spare_.reset();
   size_ = spareSize_ = 0;
   used_ = 0;
+  records_ = 0;
   screen_ = nullptr;
   fd_ = -1;
 }
@@ -70,6 +77,7 @@ void OutputBuffer::flush() {
   if (screen_ != nullptr) {
     std::string_view pending(out_.get(), used_);
     used_ = 0;
+    committedRecords_ += std::exchange(records_, 0);
     while (!pending.empty()) {
       const std::size_t end = pending.find(lineEndSize_ == 2 ? "\r\n" : "\n");
       screen_->showRecord(pending.substr(0, end));
@@ -88,11 +96,12 @@ void OutputBuffer::flush() {
   if (!spare_) {  // no memory for a second buffer: written here and now
     if (const int error = writeAll(fd_, out_.get(), used_, true)) failWrite(error);
     committed_ += static_cast<off_t>(used_);
+    committedRecords_ += std::exchange(records_, 0);
     used_ = 0;
     return;
   }
   Handed& handed = handed_[handSlot_];
-  handed = Handed{fd_, out_.get(), used_, 0};
+  handed = Handed{fd_, out_.get(), used_, std::exchange(records_, 0), 0};
   if (writer_) {
     writer_->start([this, &handed] { writeHanded(handed); });
   } else {
@@ -143,6 +152,7 @@ void OutputBuffer::collectWriter() {
   if (done.result == kNotWritten) return;  // its loss is the failure reported before
   if (done.result != 0) failWrite(done.result);
   committed_ += static_cast<off_t>(done.count);
+  committedRecords_ += done.records;
 }
 
 void OutputBuffer::finish() {
@@ -154,10 +164,13 @@ void OutputBuffer::finish() {
   if (used_ == 0) return;
   if (const int error = writeAll(fd_, out_.get(), used_, true)) failWrite(error);
   committed_ += static_cast<off_t>(used_);
+  committedRecords_ += std::exchange(records_, 0);
   used_ = 0;
 }
 
 void OutputBuffer::failWrite(int error) {
+  writeFailed_ = true;
+  records_ = 0;
   if (error == kGaveUpForSignal) {
     used_ = 0;  // what the reader took stays with it; the rest is given up
     throwIfSignalled();

@@ -11,8 +11,9 @@
 //
 // A failed write is reported once: its bytes are dropped and the file is cut
 // back to the last whole record, so the close that follows neither raises it
-// again nor leaves half a record. The screen (SCRN:) takes the records one by
-// one instead.
+// again nor leaves half a record. The records are counted along with the
+// bytes, so that the records the file holds after that are known. The screen
+// (SCRN:) takes the records one by one instead.
 //
 // A termination signal while a reader stalls gives the write up: Interruption
 // is raised in place of the failure, and what was not written is dropped.
@@ -27,6 +28,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -62,11 +64,20 @@ class OutputBuffer {
   void stop();
 
   // The free part of the buffer, for a caller that writes whole records (each
-  // with its line end) into it and then says how many bytes it wrote. Empty
-  // for the screen, which is given record by record.
+  // with its line end) into it and then says how many bytes and records it
+  // wrote. Empty for the screen, which is given record by record.
   std::size_t room() const { return screen_ == nullptr && out_ ? size_ - used_ : 0; }
   char* space() { return out_.get() + used_; }
-  void wrote(std::size_t count) { used_ += count; }
+  void wrote(std::size_t count, std::size_t records) {
+    used_ += count;
+    records_ += records;
+  }
+
+  // Whether a write failed since the start, and the records given since the
+  // start that are known to be in the file: after a failure, all it holds of
+  // them. Both stay after stop(), for whoever reports the failure.
+  bool writeFailed() const { return writeFailed_; }
+  std::uint64_t recordsWritten() const { return committedRecords_; }
 
   // The bytes of `left` then `right`, then the line end.
   void writeRecord(std::string_view left, std::string_view right) {
@@ -79,6 +90,7 @@ class OutputBuffer {
     at = copyBytes(at, right);
     std::memcpy(at, lineEnd_, 2);
     used_ += length + lineEndSize_;
+    ++records_;
   }
 
  private:
@@ -103,6 +115,7 @@ class OutputBuffer {
     int fd = -1;
     const char* bytes = nullptr;
     std::size_t count = 0;
+    std::size_t records = 0;
     int result = 0;  // of writeAll, or kNotWritten
   };
   void writeHanded(Handed& handed);
@@ -116,6 +129,7 @@ class OutputBuffer {
   std::unique_ptr<char[]> out_;
   std::size_t size_ = 0;  // of out_
   std::size_t used_ = 0;
+  std::size_t records_ = 0;        // in out_
   std::unique_ptr<char[]> spare_;  // the buffer the writer has, or the next one
   std::size_t spareSize_ = 0;
   std::unique_ptr<BackgroundTask> writer_;
@@ -130,7 +144,9 @@ class OutputBuffer {
   // 13 and 10; for LF text a 10 and a byte beyond the record, not counted.
   char lineEnd_[2] = {static_cast<char>(bytes::kCarriageReturn),
                       static_cast<char>(bytes::kLineFeed)};
-  off_t committed_ = 0;  // bytes of whole records known to be in the file
+  off_t committed_ = 0;                 // bytes of whole records known to be in the file
+  std::uint64_t committedRecords_ = 0;  // the records of those bytes, of this run's
+  bool writeFailed_ = false;
 };
 
 }  // namespace varnok

@@ -1,7 +1,6 @@
 #include "files/sequential_file.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,8 +161,8 @@ void SequentialFile::openStandardOutput(const SequentialFile& other, LineEnds en
 
 int SequentialFile::closeDescriptor() {
   // A standard stream's file stays open in whoever handed it over, and with
-  // it the lock: given up here, as a named file's goes with its close.
-  if (std::exchange(streamLocked_, false)) ::flock(fd_, LOCK_UN);
+  // it the locks: given up here, as a named file's go with its close.
+  if (std::exchange(streamLocked_, false)) unlockForRun(fd_);
   return ::close(fd_);
 }
 

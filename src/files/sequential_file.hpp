@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "files/console_device.hpp"
@@ -66,7 +67,14 @@ class SequentialFile {
   // See OutputBuffer::room.
   std::size_t outputRoom() const { return mode_ == Mode::writing ? output_.room() : 0; }
   char* outputSpace() { return output_.space(); }
-  void wroteIntoSpace(std::size_t count) { output_.wrote(count); }
+  void wroteIntoSpace(std::size_t count, std::size_t records) { output_.wrote(count, records); }
+  // After a write failed: the records written since the open that the file
+  // holds, those before the cut-back to whole records. Nothing while no write
+  // failed; still known after the close.
+  std::optional<double> recordsKeptAfterFailure() const {
+    if (!output_.writeFailed()) return std::nullopt;
+    return static_cast<double>(output_.recordsWritten());
+  }
   // The bytes of `left` then `right`, then 13 and 10.
   void writeRecord(std::string_view left, std::string_view right = {}) {
     if (mode_ != Mode::writing) notOpenFor();

@@ -3,11 +3,13 @@
 // summary reads them there) and their own texts. While nothing else has
 // touched the screen since a counter was last drawn, only the digits that
 // changed are written: the cells, their colours and the cursor end as a full
-// redraw leaves them. Inline: they run twice for every record.
+// redraw leaves them. Inline: they run twice for every record. A count
+// only goes down after a failed write, to the records the output file holds.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "console/number_format.hpp"
 #include "console/text_console.hpp"
@@ -38,6 +40,17 @@ class LiveCounters {
     outText_.advance(count);
     draw(console, kInRow, inText_, 0, inShown_);
     draw(console, kOutRow, outText_, 0, outShown_);
+  }
+
+  // The records-out counter drawn afresh for a count that went down, over the
+  // whole width of the text it had; the cursor stays where it is.
+  static void redrawOut(TextConsole& console, double before, double now) {
+    const std::size_t width = formatGrouped(before).view().size();
+    std::string text(formatGrouped(now).view());
+    if (text.size() < width) text.resize(width, ' ');
+    const Screen::CursorPosition cursor = console.screen().cursor();
+    console.writePlainAt(kOutRow, kColumn, text);
+    console.restoreCursor(cursor);
   }
 
  private:

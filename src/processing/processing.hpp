@@ -31,6 +31,11 @@ inline StrippedRecord stripColumns(std::string_view record, ColumnRange columns)
 // end of the input.
 void runRecordLoop(RunState& state, TextConsole& console, RunServices& services);
 
+// After a failed write: the records-out count becomes the records the output
+// file holds (those cut back with the failure are not counted), and its
+// counter on the screen says so. Nothing happens while no write failed.
+void countOnlyRecordsKept(RunState& state, TextConsole& console);
+
 // Shows a record before (`inRecord`) and after the cut (`outRecord`) and asks
 // whether to go on viewing.
 void viewRecord(std::string_view inRecord, std::string_view outRecord, RunState& state,

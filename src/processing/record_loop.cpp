@@ -1,5 +1,7 @@
 // The read-cut-write loop: usual records in batches, everything else one by
 // one, the viewer for each cut record when viewing is on.
+#include <optional>
+
 #include "base/failure.hpp"
 #include "processing/live_counters.hpp"
 #include "processing/processing.hpp"
@@ -19,7 +21,7 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
           state.outputFile.outputRoom(), state.columns, state.viewEnabled, state.lineEnds);
       if (batch.records != 0) {
         state.inputFile.skipInput(batch.consumed);
-        state.outputFile.wroteIntoSpace(batch.produced);
+        state.outputFile.wroteIntoSpace(batch.produced, batch.records);
         counters.countThrough(console, batch.records);
         console.poll(batch.records);
         continue;
@@ -45,6 +47,13 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
     // step in a variable.
     rethrowAtStage(stage);
   }
+}
+
+void countOnlyRecordsKept(RunState& state, TextConsole& console) {
+  const std::optional<double> kept = state.outputFile.recordsKeptAfterFailure();
+  if (!kept || *kept >= state.recordsOut) return;
+  LiveCounters::redrawOut(console, state.recordsOut, *kept);
+  state.recordsOut = *kept;
 }
 
 }  // namespace varnok

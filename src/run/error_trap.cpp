@@ -6,12 +6,15 @@
 
 #include "console/number_format.hpp"
 #include "console/screen.hpp"
+#include "processing/processing.hpp"
 #include "run/run_flow.hpp"
 #include "state/screen_layout.hpp"
 
 namespace varnok {
 
 Stage RunFlow::deliver(const Failure& failure) {
+  // A failed write may have taken records counted out with it.
+  if (state_) countOnlyRecordsKept(*state_, console_);
   failureState_.failureNumber = failure.failureNumber;
   if (failureState_.trapArmed && !failureState_.handling) {
     failureState_.stage = failure.stage == Stage::none ? Stage::startUp : failure.stage;
@@ -65,6 +68,7 @@ void RunFlow::fatalReport(const Failure& failure, bool waitForKey) {
   } catch (const Failure&) {
     // Reported already; the files are closed regardless.
   }
+  if (state_) countOnlyRecordsKept(*state_, console_);
   if (waitForKey && console_.frontEnd().isConsole()) waitForAnyKey();
 }
 

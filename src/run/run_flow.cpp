@@ -151,11 +151,13 @@ int RunFlow::closeForEnd(int status, Stage closingStage, bool waitOnFatal) {
   try {
     closeAllFiles(state_->inputFile, state_->outputFile);
   } catch (const Failure& failure) {
+    countOnlyRecordsKept(*state_, console_);
     fatalReport(Failure{failure.failureNumber, closingStage}, waitOnFatal);
     return 1;
   } catch (const Interruption& interruption) {
     // A signal gave up writing out to a reader that stalled: the files are
     // closed, and the signal says how the program ends.
+    countOnlyRecordsKept(*state_, console_);
     return statusAfterSignal(interruption.signalNumber);
   }
   return status;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,61 @@ bool printableLines(const std::string& text) {
   }
   return true;
 }
+
+// Another program holding a POSIX record lock on the whole of a file, until
+// this is destroyed: an exclusive one as lockf(3) (and Python's fcntl.lockf)
+// takes it, or a shared one through fcntl.
+class RecordLockOfAnotherProgram {
+ public:
+  RecordLockOfAnotherProgram(const fs::path& path, bool exclusive) {
+    int ready[2];
+    int release[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return;
+    if (::pipe2(release, O_CLOEXEC) != 0) {
+      ::close(ready[0]);
+      ::close(ready[1]);
+      return;
+    }
+    const std::string name = path.string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open(name.c_str(), exclusive ? O_RDWR : O_RDONLY);
+      struct flock shared {};
+      shared.l_type = F_RDLCK;
+      shared.l_whence = SEEK_SET;
+      const bool locked = fd >= 0 && (exclusive ? ::lockf(fd, F_TLOCK, 0) == 0
+                                                : ::fcntl(fd, F_SETLK, &shared) == 0);
+      const char answer = locked ? 'y' : 'n';
+      if (::write(ready[1], &answer, 1) == 1) {
+        char any;
+        while (::read(release[0], &any, 1) > 0) {
+        }
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char answer = 'n';
+    if (pid_ > 0 && ::read(ready[0], &answer, 1) != 1) answer = 'n';
+    ::close(ready[0]);
+    locked_ = answer == 'y';
+    release_ = release[1];
+  }
+  ~RecordLockOfAnotherProgram() {
+    if (release_ >= 0) ::close(release_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  RecordLockOfAnotherProgram(const RecordLockOfAnotherProgram&) = delete;
+  RecordLockOfAnotherProgram& operator=(const RecordLockOfAnotherProgram&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
 
 class NeighboursTest : public ::testing::Test {
  protected:
@@ -178,6 +234,44 @@ TEST_F(NeighboursTest, ASecondRunOnTheSameFilesIsRefusedWith70) {
   EXPECT_EQ(slurp(dir_ / "shared.txt"), expected(3, 5));
   // Closed: free for the next run.
   EXPECT_EQ(run({"in.txt", "shared.txt", "1", "2"}).status, 0);
+}
+
+// Other programs lock with POSIX record locks (lockf, Python's fcntl.lockf,
+// databases, editors) as well as with flock: those count as a run's do. A file
+// another program holds exclusively is neither written nor read (70); one it
+// holds shared is read, not written; neither is touched.
+TEST_F(NeighboursTest, RecordLocksOfOtherProgramsAreRefusedWith70) {
+  const std::string locked = "varnok: theirs.txt: locked by another program (error 70)\n";
+  std::ofstream(dir_ / "theirs.txt", std::ios::binary) << "theirs\r\n";
+  {
+    const RecordLockOfAnotherProgram other(dir_ / "theirs.txt", true);
+    ASSERT_TRUE(other.locked());
+    const Copy writing = run({"in.txt", "theirs.txt", "1", "1"});
+    EXPECT_EQ(writing.status, 1);
+    EXPECT_EQ(writing.errors, locked);
+    const Copy reading = run({"theirs.txt", "other.txt", "1", "1"});
+    EXPECT_EQ(reading.status, 1);
+    EXPECT_EQ(reading.errors, locked);
+    // In the dialogue: the tone and the question again.
+    const auto asked = runHeadless(dir_, "in.txt\rtheirs.txt\r");
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_NE(asked.screen.find("OUTPUT FILE NAME            : *Break*"), std::string::npos)
+        << asked.screen;
+  }
+  {
+    const RecordLockOfAnotherProgram other(dir_ / "theirs.txt", false);
+    ASSERT_TRUE(other.locked());
+    const Copy reading = run({"theirs.txt", "read.txt", "1", "1"});
+    EXPECT_EQ(reading.status, 0) << reading.errors;
+    EXPECT_EQ(slurp(dir_ / "read.txt"), "heirs\r\n");
+    const Copy writing = run({"in.txt", "theirs.txt", "1", "1"});
+    EXPECT_EQ(writing.status, 1);
+    EXPECT_EQ(writing.errors, locked);
+  }
+  EXPECT_EQ(slurp(dir_ / "theirs.txt"), "theirs\r\n");
+  // Given up: free for the next run.
+  EXPECT_EQ(run({"in.txt", "theirs.txt", "3", "5"}).status, 0);
+  EXPECT_EQ(slurp(dir_ / "theirs.txt"), expected(3, 5));
 }
 
 TEST_F(NeighboursTest, WordsInMessagesCannotTalkToTheTerminal) {

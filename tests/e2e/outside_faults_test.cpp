@@ -8,16 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "support/answers.hpp"
 #include "support/headless_run.hpp"
 #include "support/process_state.hpp"
+#include "support/pty_terminal.hpp"
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -32,6 +36,7 @@ using varnok::testing::Exit;
 using varnok::testing::HeadlessRun;
 using varnok::testing::isWholeRecordPrefix;
 using varnok::testing::Program;
+using varnok::testing::PtyTerminal;
 using varnok::testing::runHeadless;
 using varnok::testing::slurp;
 using varnok::testing::Stream;
@@ -39,6 +44,29 @@ using varnok::testing::ThreadState;
 using varnok::testing::typedHeadless;
 
 const std::string kKeys = answers({.begin = 10, .end = 20});
+
+// The records-out counter of a screen's rows: on the output name's row, from
+// column 48, without its grouping commas ("" when the row is not there).
+std::string recordsOutShown(const std::function<std::string(int)>& rowText) {
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = rowText(row);
+    if (text.rfind("OUTPUT FILE NAME", 0) != 0) continue;
+    std::string digits;
+    for (char c : text.size() > 47 ? text.substr(47) : "") {
+      if (c != ' ' && c != ',') digits += c;
+    }
+    return digits;
+  }
+  return "";
+}
+
+std::string headlessRow(const std::string& screen, int row) {
+  std::istringstream rows(screen);
+  std::string text;
+  for (int at = 1; at <= row && std::getline(rows, text); ++at) {
+  }
+  return text;
+}
 
 class OutsideFaultsTest : public ::testing::Test {
  protected:
@@ -57,6 +85,12 @@ class OutsideFaultsTest : public ::testing::Test {
   void expectWholeRecords(const std::string& context) {
     EXPECT_TRUE(isWholeRecordPrefix(slurp(dir_ / "out.txt"), reference_)) << context;
     EXPECT_TRUE(slurp(dir_ / "in.txt") == input_) << context << ": the input changed";
+  }
+  // How many records of the reference output `written` holds, as a text.
+  std::string recordsIn(const fs::path& written) const {
+    const auto ends = reference_.recordEnds;
+    return std::to_string(std::upper_bound(ends.begin(), ends.end(), slurp(written).size()) -
+                          ends.begin());
   }
 
   varnok::testing::TemporaryFolder folder_{"outside"};
@@ -182,6 +216,54 @@ INSTANTIATE_TEST_SUITE_P(Signals, StalledReaderTest,
                          [](const auto& testCase) {
                            return "Signal" + std::to_string(testCase.param);
                          });
+
+// A disk that fills up (a tmpfs of 1 MB, the output some 4 MB): failure 61,
+// and the records-out counter at the records the file holds after the cut-back
+// to whole records, not at those gathered for writing; headless and in the
+// full-screen dialogue alike.
+TEST_F(OutsideFaultsTest, AFullDiskCountsOutTheRecordsTheFileHolds) {
+  const fs::path small = dir_ / "small";
+  fs::create_directory(small);
+  const std::string mount = "mount -t tmpfs -o size=1m tmpfs '" + small.string() + "' 2> /dev/null";
+  if (::geteuid() != 0 || std::system(mount.c_str()) != 0) {
+    GTEST_SKIP() << "needs root, to mount a tmpfs of 1 MB (mount -t tmpfs -o size=1m)";
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { (void)std::system(("umount -l '" + at.string() + "'").c_str()); }
+  } unmount{small};
+  makeInput(60000);
+  const std::string keys = answers({.output = "small/out.txt", .begin = 10, .end = 20});
+
+  const HeadlessRun run = runHeadless(dir_, keys);
+  EXPECT_EQ(run.status, 1) << run.screen;
+  EXPECT_NE(run.screen.find("Error  61  occurred at line  3800\n"), std::string::npos)
+      << run.screen;
+  EXPECT_TRUE(isWholeRecordPrefix(slurp(small / "out.txt"), reference_));
+  EXPECT_EQ(recordsOutShown([&](int row) { return headlessRow(run.screen, row); }),
+            recordsIn(small / "out.txt"))
+      << run.screen;
+
+  fs::remove(small / "out.txt");
+  PtyTerminal terminal(varnok::testing::varnokBinary(), "xterm-256color", dir_.string());
+  ASSERT_TRUE(terminal.settle());
+  terminal.send(keys);
+  // The screen as drawn when the report stands on it.
+  std::string shown;
+  EXPECT_EQ(
+      terminal.waitForExit(std::chrono::seconds(60),
+                           [&] {
+                             const auto row = [&](int r) { return terminal.rowText(r); };
+                             for (int r = 20; r <= 25; ++r) {
+                               if (row(r).rfind("Error  61  occurred at line  3800", 0) == 0) {
+                                 shown = recordsOutShown(row);
+                               }
+                             }
+                           }),
+      1);
+  EXPECT_TRUE(isWholeRecordPrefix(slurp(small / "out.txt"), reference_));
+  EXPECT_EQ(shown, recordsIn(small / "out.txt"));
+}
 
 // The input shrinks before the copy starts: the output is exactly that of the
 // shorter file. It shrinks below what was read already: failure 57, and the

@@ -4,11 +4,13 @@
 // untouched, and the output holds whole records only, each as the rule says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "support/answers.hpp"
@@ -68,6 +70,25 @@ class FaultInjectionTest : public ::testing::Test {
     EXPECT_EQ(slurp(dir_ / "in.txt"), input_) << context;
   }
 
+  // The records-out counter of the final screen (on the output name's row,
+  // from column 48; the report's last line end scrolls it up a row) says how
+  // many records the output file holds.
+  void expectRecordsOutAsWritten(const Outcome& outcome, const std::string& context) {
+    const std::size_t written = slurp(dir_ / "out.txt").size();
+    const auto held =
+        std::upper_bound(expected_.recordEnds.begin(), expected_.recordEnds.end(), written) -
+        expected_.recordEnds.begin();
+    std::istringstream rows(outcome.screen);
+    std::string row;
+    while (std::getline(rows, row) && row.rfind("OUTPUT FILE NAME", 0) != 0) {
+    }
+    std::string digits;
+    for (char c : row.size() > 47 ? row.substr(47) : "") {
+      if (c != ' ' && c != ',') digits += c;
+    }
+    EXPECT_EQ(digits, std::to_string(held)) << context << "\n" << outcome.screen;
+  }
+
   // Every n up to the number of such calls a run makes. The last `closing`
   // calls report under stageOfLast.
   void sweep(const std::string& call, const std::string& error, int failureNumber,
@@ -89,6 +110,7 @@ class FaultInjectionTest : public ::testing::Test {
                                std::to_string(stage) + "\nSorry about that.\n";
       EXPECT_NE(outcome.screen.find(line), std::string::npos) << context << "\n" << outcome.screen;
       expectWholeRecords(context);
+      if (call == "write") expectRecordsOutAsWritten(outcome, context);
     }
   }
 
@@ -131,6 +153,45 @@ TEST_F(FaultInjectionTest, InterruptedAndShortWritesAreFinished) {
 TEST_F(FaultInjectionTest, ReadFailures) {
   sweep("read", std::to_string(EIO), 57, 2000, 2000);
   sweep("read", "eintr", 0, 0, 0);
+}
+
+// Another program cuts the input short between two reads, exactly where the
+// copy stands: failure 57 at 2000, and the record it cut through is not
+// written as if it were whole. Cut at its end, the input just ends there.
+TEST_F(FaultInjectionTest, AnInputCutShortWhereTheCopyStandsIsAReadFailure) {
+  const long calls = run("read", 0, "truncate").calls;
+  ASSERT_GT(calls, 2);
+  for (long n = 1; n <= calls; ++n) {
+    const std::string context =
+        "cut short at read #" + std::to_string(n) + " of " + std::to_string(calls);
+    const Outcome outcome = run("read", n, "truncate");
+    const std::string written = slurp(dir_ / "out.txt");
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << input_;
+    if (n == calls) {
+      EXPECT_EQ(outcome.status, 0) << context << "\n" << outcome.screen;
+      EXPECT_EQ(written, expected_.bytes) << context;
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 1) << context;
+    EXPECT_NE(outcome.screen.find("Error  57  occurred at line  2000\n"), std::string::npos)
+        << context << "\n"
+        << outcome.screen;
+    EXPECT_TRUE(varnok::testing::isWholeRecordPrefix(written, expected_)) << context;
+  }
+}
+
+// A file system without locks (of one kind or the other) refuses them with
+// an error of its own: the run goes on without them.
+TEST_F(FaultInjectionTest, NoLocksToBeHadAreNoConflict) {
+  EXPECT_EQ(run("lock", 0, "5").calls, 4) << "both kinds of lock, on the input and the output";
+  for (int error : {ENOLCK, EINVAL}) {
+    for (long n = 1; n <= 4; ++n) {
+      const std::string context = "lock #" + std::to_string(n) + " errno " + std::to_string(error);
+      const Outcome outcome = run("lock", n, std::to_string(error));
+      EXPECT_EQ(outcome.status, 0) << context << "\n" << outcome.screen;
+      EXPECT_EQ(slurp(dir_ / "out.txt"), expected_.bytes) << context;
+    }
+  }
 }
 
 TEST_F(FaultInjectionTest, CloseFailureOfTheOutputIsReportedAtTheClose) {

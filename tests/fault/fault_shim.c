@@ -1,10 +1,13 @@
 /* Test-only LD_PRELOAD shim: makes the n-th call of one kind on the program's
  * own files fail. Only descriptors 3 and up count (not the keys on 0 or the
  * screen on 1), and only opens of relative names (the files a test names).
- *   FAULT_CALL   open | read | write | close
+ *   FAULT_CALL   open | read | write | close | lock (flock, and the fcntl
+ *                locks of an open file description)
  *   FAULT_N      which call fails, counted from 1
  *   FAULT_ERRNO  the errno to fail with; "short" for a short write, "eintr"
- *                for one interrupted call (both to be retried, no failure)
+ *                for one interrupted call (both to be retried, no failure);
+ *                "truncate" for a read that finds its file cut short, by
+ *                another program, to where the read starts
  * FAULT_TRUNCATE_ERRNO, when set, makes every ftruncate of such a descriptor
  * fail with that errno. FAULT_COUNT_FILE, when set, receives the number of
  * calls of that kind seen, at exit. */
@@ -21,7 +24,7 @@
 
 static const char* kind;
 static long target;
-static int failure; /* an errno; -1 short write; -2 EINTR once */
+static int failure; /* an errno; -1 short write; -2 EINTR once; -3 cut short */
 static long seen;
 
 static void finish(void) {
@@ -44,6 +47,8 @@ __attribute__((constructor)) static void setUp(void) {
     failure = -1;
   } else if (strcmp(e, "eintr") == 0) {
     failure = -2;
+  } else if (strcmp(e, "truncate") == 0) {
+    failure = -3;
   } else {
     failure = atoi(e);
   }
@@ -62,6 +67,8 @@ typedef ssize_t (*PreadCall)(int, void*, size_t, off_t);
 typedef int (*CloseCall)(int);
 typedef int (*OpenCall)(const char*, int, ...);
 typedef int (*FtruncateCall)(int, off_t);
+typedef int (*FlockCall)(int, int);
+typedef int (*FcntlCall)(int, int, ...);
 
 /* The next definition of a call, past this shim. */
 static void* next(const char* name) {
@@ -99,21 +106,31 @@ static ssize_t readFault(void) {
   return -1;
 }
 
+/* The file of `fd` cut to `length` through its name in /proc (the
+ * descriptor may be open for reading only); the read then goes on. */
+static int cutShort(int fd, off_t length) {
+  if (failure != -3) return 0;
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  if (truncate(path, length) != 0) abort();
+  return 1;
+}
+
 ssize_t read(int fd, void* buffer, size_t count) {
   REAL("read", ReadCall)
-  if (fd >= 3 && strike("read")) return readFault();
+  if (fd >= 3 && strike("read") && !cutShort(fd, lseek(fd, 0, SEEK_CUR))) return readFault();
   return real(fd, buffer, count);
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   REAL("pread", PreadCall)
-  if (fd >= 3 && strike("read")) return readFault();
+  if (fd >= 3 && strike("read") && !cutShort(fd, offset)) return readFault();
   return real(fd, buffer, count, offset);
 }
 
 ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
   REAL("pread64", PreadCall)
-  if (fd >= 3 && strike("read")) return readFault();
+  if (fd >= 3 && strike("read") && !cutShort(fd, offset)) return readFault();
   return real(fd, buffer, count, offset);
 }
 
@@ -176,4 +193,36 @@ int open64(const char* path, int flags, ...) {
   }
   if (openFault(path)) return -1;
   return real(path, flags, mode);
+}
+
+/* A lock refused as a file system without locks refuses it. */
+static int lockFault(int fd) {
+  if (fd < 3 || !strike("lock")) return 0;
+  errno = failure > 0 ? failure : ENOLCK;
+  return 1;
+}
+
+int flock(int fd, int operation) {
+  REAL("flock", FlockCall)
+  if (lockFault(fd)) return -1;
+  return real(fd, operation);
+}
+
+/* The argument is taken as a pointer whatever the command: as the C library
+ * itself takes it. */
+#define FCNTL_THROUGH(name)                               \
+  REAL(name, FcntlCall)                                   \
+  va_list arguments;                                      \
+  va_start(arguments, command);                           \
+  void* argument = va_arg(arguments, void*);              \
+  va_end(arguments);                                      \
+  if (command == F_OFD_SETLK && lockFault(fd)) return -1; \
+  return real(fd, command, argument);
+
+int fcntl(int fd, int command, ...) {
+  FCNTL_THROUGH("fcntl")
+}
+
+int fcntl64(int fd, int command, ...) {
+  FCNTL_THROUGH("fcntl64")
 }

@@ -80,6 +80,45 @@ TEST_F(FileSharingTest, AFileThatReportsNoSizeIsReadToItsEnd) {
   EXPECT_EQ(allRecords(input), "");
 }
 
+// Cut short by someone else between two reads, the input fails with 57 where
+// it ends below the size it had when the reading began: at what was read so
+// far as below it. Cut before the first read, it is read to its new end; and
+// a file that says it holds more than it yields (sysfs says 4096) is read to
+// the end of what it yields.
+TEST_F(FileSharingTest, AnInputCutShortUnderTheCopyFailsWith57) {
+  std::string data;
+  for (int i = 0; data.size() < 600 * 1024; ++i) data += "record " + std::to_string(i) + "\r\n";
+  for (const off_t cutBelowRead : {0, 1, 4096}) {
+    spit("in.txt", data);
+    SequentialFile input;
+    input.openForReading("in.txt", nullptr);
+    ASSERT_EQ(input.readRecord(), "record 0");
+    const off_t read = static_cast<off_t>(input.unreadInput().size()) + 10;  // and the first record
+    ASSERT_EQ(::truncate("in.txt", read - cutBelowRead), 0);
+    const Failure failure = failureOf([&] {
+      while (!input.atEnd()) input.readRecord();
+    });
+    EXPECT_EQ(failure.failureNumber, 57) << "cut " << cutBelowRead << " bytes below what was read";
+  }
+
+  spit("in.txt", data);
+  SequentialFile input;
+  input.openForReading("in.txt", nullptr);
+  ASSERT_EQ(::truncate("in.txt", 20), 0);
+  EXPECT_EQ(allRecords(input), "record 0|record 1|");
+
+  const char* const sysfs = "/sys/devices/system/cpu/online";
+  struct stat info;
+  if (::stat(sysfs, &info) == 0) {
+    std::ifstream stream(sysfs, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(stream)), {});
+    ASSERT_LT(static_cast<off_t>(text.size()), info.st_size) << sysfs << " says what it holds";
+    SequentialFile pseudo;
+    pseudo.openForReading(sysfs, nullptr);
+    EXPECT_EQ(allRecords(pseudo), text + "|");
+  }
+}
+
 TEST_F(FileSharingTest, TheOutputIsEmptiedAsItIsWhenTheCopyStarts) {
   spit("in.txt", "a\r\n");
   SequentialFile input, output;
@@ -121,23 +160,36 @@ TEST_F(FileSharingTest, AFileLockedByAnotherRunIsRefusedWith70AndUntouched) {
   ::close(sharing);
 }
 
+// Both kinds, flock and the POSIX record locks others take with lockf or
+// fcntl (asked here through a description of their own, which such locks meet
+// as another program's would).
 TEST_F(FileSharingTest, ARunHoldsItsLocksFromTheOpenToTheClose) {
   spit("in.txt", "a\r\n");
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
   output.openForWriting("out.txt", input, nullptr);
-  const auto lockable = [](const char* name, int how) {
-    const int fd = ::open(name, O_RDONLY);
-    const bool taken = ::flock(fd, how | LOCK_NB) == 0;
+  const auto lockable = [](const char* name, bool exclusive) {
+    const int fd = ::open(name, O_RDWR);
+    const bool flockable = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    struct flock whole {};
+    whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    const bool recordLockable = ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type == F_UNLCK;
     ::close(fd);
-    return taken;
+    return std::string(flockable ? "flock" : "-") + "/" + (recordLockable ? "record" : "-");
   };
-  EXPECT_FALSE(lockable("out.txt", LOCK_SH));
-  EXPECT_TRUE(lockable("in.txt", LOCK_SH));
-  EXPECT_FALSE(lockable("in.txt", LOCK_EX));
+  EXPECT_EQ(lockable("out.txt", false), "-/-");
+  EXPECT_EQ(lockable("in.txt", false), "flock/record");
+  EXPECT_EQ(lockable("in.txt", true), "-/-");
+  // A second reader shares the input.
+  SequentialFile second;
+  second.openForReading("in.txt", nullptr);
+  EXPECT_EQ(allRecords(second), "a|");
+  EXPECT_EQ(allRecords(input), "a|");
+  second.close();
   closeAllFiles(input, output);
-  EXPECT_TRUE(lockable("out.txt", LOCK_EX));
-  EXPECT_TRUE(lockable("in.txt", LOCK_EX));
+  EXPECT_EQ(lockable("out.txt", true), "flock/record");
+  EXPECT_EQ(lockable("in.txt", true), "flock/record");
 }
 
 TEST_F(FileSharingTest, NoOutputOnTheProgramsOwnStreams) {
