@@ -20,6 +20,15 @@ namespace varnok {
 
 inline constexpr std::size_t kMaxRecordLength = 32767;
 
+// Whether the scans below can take sixteen bytes at a time (SSE2: every
+// x86-64). Each takes a choice too, so that the tests compare both ways on any
+// machine that has both.
+#if defined(__SSE2__)
+inline constexpr bool kSixteenAtATime = true;
+#else
+inline constexpr bool kSixteenAtATime = false;
+#endif
+
 // How the records of a file end. crOrCrLf: 13 ends a record and takes a 10
 // right after it along, written as 13 and 10. lf (the command line's --lf): 10
 // ends a record and takes a 13 right before it along, written as 10 alone.
@@ -53,10 +62,10 @@ inline unsigned specialMask16(const char* at) {
 #endif
 
 // Bit i set when byte i of the `count` (at most 64) at `at` is special.
-template <LineEnds kEnds = LineEnds::crOrCrLf>
+template <LineEnds kEnds = LineEnds::crOrCrLf, bool kSixteen = kSixteenAtATime>
 inline std::uint64_t specialMask64(const char* at, std::ptrdiff_t count) {
 #if defined(__SSE2__)
-  if (count == 64) {
+  if (kSixteen && count == 64) {
     std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
       bits |= static_cast<std::uint64_t>(specialMask16<kEnds>(at + 16 * part)) << (16 * part);
@@ -73,10 +82,10 @@ inline std::uint64_t specialMask64(const char* at, std::ptrdiff_t count) {
 
 // The first special byte in [from, to), or `to`. Sixteen bytes at a time where
 // SSE2 is there (every x86-64): this scan is most of the work per record.
-template <LineEnds kEnds = LineEnds::crOrCrLf>
+template <LineEnds kEnds = LineEnds::crOrCrLf, bool kSixteen = kSixteenAtATime>
 inline const char* findSpecial(const char* from, const char* to) {
 #if defined(__SSE2__)
-  while (to - from >= 16) {
+  while (kSixteen && to - from >= 16) {
     const unsigned mask = specialMask16<kEnds>(from);
     if (mask != 0) return from + __builtin_ctz(mask);
     from += 16;

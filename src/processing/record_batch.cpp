@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__)
 #define VARNOK_WIDE_BATCH 1
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -26,15 +26,56 @@ struct BlockBits {
   bool strays = false;
 };
 
-// The instructions the batch is built from. Portable: SSE2 where there is
-// SSE2 (every x86-64), else a byte at a time. Wide: AVX2 with the bit
-// instructions that came with it, on the processors that have them; the code
-// is the same, only built twice.
-struct Portable {
+// The instructions the batch is built from, three times over: a byte at a
+// time, which every machine runs; SSE2, which every x86-64 has; and AVX2 with
+// the bit instructions that came with it, on the processors that have them.
+// The code of the batch is the same, only built for each.
+struct Bytewise {
   template <LineEnds kEnds>
   static BlockBits blockBits(const char* at) {
     BlockBits bits;
+    for (int i = 0; i < 64; ++i) {
+      const auto byte = static_cast<unsigned char>(at[i]);
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if constexpr (kEnds == LineEnds::lf) {
+        if (byte == bytes::kLineFeed) bits.ends |= bit;
+        if (byte == bytes::kCarriageReturn) bits.others |= bit;
+      } else {
+        if (byte == bytes::kCarriageReturn) bits.ends |= bit;
+        if (byte == bytes::kLineFeed) bits.others |= bit;
+        if (byte == bytes::kNul || byte == bytes::kEndOfData) bits.strays = true;
+      }
+    }
+    return bits;
+  }
+
+  template <LineEnds kEnds>
+  static std::uint64_t specialBits(const char* at) {
+    return specialMask64<kEnds, false>(at, 64);
+  }
+
+  // Whether the 64 bytes at `at` hold no byte below 27, and so nothing that
+  // ends a record or makes one unusual.
+  static bool noControlBytes(const char* at) {
+    for (int i = 0; i < 64; ++i) {
+      if (static_cast<unsigned char>(at[i]) <= bytes::kEndOfData) return false;
+    }
+    return true;
+  }
+
+  // Copies 160 bytes.
+  static void copyFixed(char* to, const char* from) { std::memcpy(to, from, 160); }
+  // Copies `count` bytes, more than 160.
+  static void copyLong(char* to, const char* from, std::size_t count) {
+    std::memcpy(to, from, count);
+  }
+};
+
 #if defined(__SSE2__)
+struct Sse2 {
+  template <LineEnds kEnds>
+  static BlockBits blockBits(const char* at) {
+    BlockBits bits;
     for (int part = 0; part < 4; ++part) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
       const int shift = 16 * part;
@@ -50,27 +91,15 @@ struct Portable {
                                 _mm_cmpeq_epi8(bytes, _mm_set1_epi8(bytes::kEndOfData)))) != 0;
       }
     }
-#else
-    for (int i = 0; i < 64; ++i) {
-      const auto byte = static_cast<unsigned char>(at[i]);
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      if constexpr (kEnds == LineEnds::lf) {
-        if (byte == bytes::kLineFeed) bits.ends |= bit;
-        if (byte == bytes::kCarriageReturn) bits.others |= bit;
-      } else {
-        if (byte == bytes::kCarriageReturn) bits.ends |= bit;
-        if (byte == bytes::kLineFeed) bits.others |= bit;
-        if (byte == bytes::kNul || byte == bytes::kEndOfData) bits.strays = true;
-      }
-    }
-#endif
     return bits;
   }
 
-  // Whether the 64 bytes at `at` hold no byte below 27, and so nothing that
-  // ends a record or makes one unusual.
+  template <LineEnds kEnds>
+  static std::uint64_t specialBits(const char* at) {
+    return specialMask64<kEnds, true>(at, 64);
+  }
+
   static bool noControlBytes(const char* at) {
-#if defined(__SSE2__)
     const __m128i limit = _mm_set1_epi8(bytes::kEndOfData);
     __m128i low = _mm_setzero_si128();
     for (int part = 0; part < 4; ++part) {
@@ -78,37 +107,24 @@ struct Portable {
       low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes));
     }
     return _mm_movemask_epi8(low) == 0;
-#else
-    for (int i = 0; i < 64; ++i) {
-      if (static_cast<unsigned char>(at[i]) <= bytes::kEndOfData) return false;
-    }
-    return true;
-#endif
   }
 
-  // Copies 160 bytes.
   static void copyFixed(char* to, const char* from) {
-#if defined(__SSE2__)
     for (int at = 0; at < 160; at += 16) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
     }
-#else
-    std::memcpy(to, from, 160);
-#endif
   }
-  // Copies `count` bytes, more than 160.
   static void copyLong(char* to, const char* from, std::size_t count) {
     std::memcpy(to, from, count);
   }
 
  private:
-#if defined(__SSE2__)
   static std::uint64_t maskOf(__m128i hits) {
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
   }
-#endif
 };
+#endif
 
 #if defined(VARNOK_WIDE_BATCH)
 #define VARNOK_WIDE [[gnu::target("avx2,popcnt,bmi")]]
@@ -134,6 +150,11 @@ struct Wide {
           maskOf(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed)),
           _mm256_testz_si256(strays, strays) == 0};
     }
+  }
+
+  template <LineEnds kEnds>
+  VARNOK_WIDE static std::uint64_t specialBits(const char* at) {
+    return specialMask64<kEnds, true>(at, 64);
   }
 
   VARNOK_WIDE static bool noControlBytes(const char* at) {
@@ -278,12 +299,13 @@ class BatchCopy {
         carried = (kLineFeedText ? bits.others : bits.ends) >> 63;
         if (bits.ends == 0 || takePlainBlock(block, bits.ends)) continue;
       }
-      if (!takeRecords(block, kLineFeedText ? bits.ends : specialMask64<kEnds>(block, 64))) {
+      if (!takeRecords(block,
+                       kLineFeedText ? bits.ends : Isa::template specialBits<kEnds>(block))) {
         return finish();
       }
       carried = block[63] == bytes::kCarriageReturn ? 1 : 0;
     }
-    takeRecords(block, specialMask64<kEnds>(block, end_ - block));
+    takeRecords(block, specialMask64<kEnds, false>(block, end_ - block));
     return finish();
   }
 
@@ -459,11 +481,11 @@ class BatchCopy {
 // Each way of ending records gets its code to itself, not inlined: the
 // default's is what it is without LF text. Flattened, so that the wide
 // instructions reach every part of the loop.
-template <LineEnds kEnds>
+template <LineEnds kEnds, class Isa>
 [[gnu::noinline, gnu::flatten]] CopiedRecords copyRecords(std::string_view input, char* output,
                                                           std::size_t room, ColumnRange columns,
                                                           bool stopBeforeCut) {
-  return BatchCopy<kEnds, Portable>(input, output, room, columns, stopBeforeCut).copy();
+  return BatchCopy<kEnds, Isa>(input, output, room, columns, stopBeforeCut).copy();
 }
 
 #if defined(VARNOK_WIDE_BATCH)
@@ -475,33 +497,68 @@ VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CopiedRecords copyRecordsWide(std::s
                                                                           bool stopBeforeCut) {
   return BatchCopy<kEnds, Wide>(input, output, room, columns, stopBeforeCut).copy();
 }
-
-bool wideInstructions() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-         __builtin_cpu_supports("bmi");
-}
 #endif
 
+template <class Isa>
+CopiedRecords copyRecordsWith(std::string_view input, char* output, std::size_t room,
+                              ColumnRange columns, bool stopBeforeCut, LineEnds ends) {
+  return ends == LineEnds::lf
+             ? copyRecords<LineEnds::lf, Isa>(input, output, room, columns, stopBeforeCut)
+             : copyRecords<LineEnds::crOrCrLf, Isa>(input, output, room, columns, stopBeforeCut);
+}
+
+Instructions bestInstructions() {
+#if defined(VARNOK_WIDE_BATCH)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+      __builtin_cpu_supports("bmi")) {
+    return Instructions::avx2;
+  }
+#endif
+#if defined(__SSE2__)
+  return Instructions::sse2;
+#else
+  return Instructions::bytewise;
+#endif
+}
+
+Instructions best() {
+  static const Instructions chosen = bestInstructions();
+  return chosen;
+}
+
 }  // namespace
+
+bool canRun(Instructions instructions) {
+  switch (instructions) {
+    case Instructions::avx2:
+      return best() == Instructions::avx2;
+    case Instructions::sse2:
+      return best() != Instructions::bytewise;
+    default:
+      return true;
+  }
+}
 
 CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
                                ColumnRange columns, bool stopBeforeCut, LineEnds ends,
                                Instructions instructions) {
-#if defined(VARNOK_WIDE_BATCH)
-  static const bool wide = wideInstructions();
-  if (wide && instructions == Instructions::best) {
-    return ends == LineEnds::lf
-               ? copyRecordsWide<LineEnds::lf>(input, output, room, columns, stopBeforeCut)
-               : copyRecordsWide<LineEnds::crOrCrLf>(input, output, room, columns, stopBeforeCut);
-  }
-#else
-  (void)instructions;
-#endif
   // Chosen once a batch, not tested per record.
-  return ends == LineEnds::lf
-             ? copyRecords<LineEnds::lf>(input, output, room, columns, stopBeforeCut)
-             : copyRecords<LineEnds::crOrCrLf>(input, output, room, columns, stopBeforeCut);
+  if (instructions == Instructions::best || !canRun(instructions)) instructions = best();
+  switch (instructions) {
+#if defined(VARNOK_WIDE_BATCH)
+    case Instructions::avx2:
+      return ends == LineEnds::lf
+                 ? copyRecordsWide<LineEnds::lf>(input, output, room, columns, stopBeforeCut)
+                 : copyRecordsWide<LineEnds::crOrCrLf>(input, output, room, columns, stopBeforeCut);
+#endif
+#if defined(__SSE2__)
+    case Instructions::sse2:
+      return copyRecordsWith<Sse2>(input, output, room, columns, stopBeforeCut, ends);
+#endif
+    default:
+      return copyRecordsWith<Bytewise>(input, output, room, columns, stopBeforeCut, ends);
+  }
 }
 
 }  // namespace varnok

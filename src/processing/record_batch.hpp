@@ -27,10 +27,13 @@ struct CopiedRecords {
 // Stops before the first record that is not usual, that might not fit in
 // `room`, or, with `stopBeforeCut`, that would be cut.
 //
-// The copy is built twice, for the processors with wide vector instructions
-// (AVX2) and for all others; `portable` takes the second one everywhere, so
-// that both can be tested on any machine.
-enum class Instructions { best, portable };
+// The copy is built for three sets of instructions: AVX2, on the processors
+// that have it; SSE2, which every x86-64 has; and a byte at a time, which every
+// machine runs. `best` is the fastest this processor runs; the others are for
+// the tests, which compare all that canRun gives here. One this machine cannot
+// run is taken for `best`.
+enum class Instructions { best, avx2, sse2, bytewise };
+bool canRun(Instructions instructions);
 CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
                                ColumnRange columns, bool stopBeforeCut,
                                LineEnds ends = LineEnds::crOrCrLf,

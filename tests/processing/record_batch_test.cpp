@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.hpp"
@@ -31,34 +33,55 @@ struct Batch {
   S last;
 };
 
-// Both builds of the copy, which must agree byte for byte; the portable one is
-// what a processor without AVX2 runs. The input lies at the end of a buffer of
-// its own size and one byte more, a 10: a read past the input's end is either a
-// fault the sanitizer sees or a 10 that must not count, as the byte after a
-// stretch of the input buffer does not.
+// The builds of the copy this processor runs (the program's `best` among them),
+// which must agree byte for byte with the one a byte at a time; a build it
+// cannot run is named once, not compared.
+const std::vector<Instructions>& buildsHere() {
+  static const std::vector<Instructions> builds = [] {
+    std::vector<Instructions> here;
+    const std::pair<Instructions, const char*> all[] = {{Instructions::bytewise, "byte at a time"},
+                                                        {Instructions::sse2, "SSE2"},
+                                                        {Instructions::avx2, "AVX2"}};
+    for (const auto& [build, name] : all) {
+      if (canRun(build)) {
+        here.push_back(build);
+      } else {
+        std::printf("Note: this machine does not run the %s copy; it is not compared.\n", name);
+      }
+    }
+    return here;
+  }();
+  return builds;
+}
+
+// The input lies at the end of a buffer of its own size and one byte more, a
+// 10: a read past the input's end is either a fault the sanitizer sees or a 10
+// that must not count, as the byte after a stretch of the input buffer does
+// not.
 Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false,
            LineEnds ends = LineEnds::crOrCrLf) {
   const std::unique_ptr<char[]> bytes(new char[input.size() + 1]);
   input.copy(bytes.get(), input.size());
   bytes[input.size()] = '\n';
   const std::string_view view(bytes.get(), input.size());
-  Batch batches[2];
-  const Instructions builds[] = {Instructions::best, Instructions::portable};
-  for (int i = 0; i < 2; ++i) {
+  std::vector<Batch> batches;
+  for (const Instructions build : buildsHere()) {
     // The guard bytes past the room must stay untouched.
     const std::unique_ptr<char[]> output(new char[room + 16]);
     std::fill_n(output.get(), room + 16, '#');
     const CopiedRecords got =
-        copyUsualRecords(view, output.get(), room, columns, stopBeforeCut, ends, builds[i]);
+        copyUsualRecords(view, output.get(), room, columns, stopBeforeCut, ends, build);
     EXPECT_LE(got.produced, room);
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
-    batches[i] = Batch{S(output.get(), got.produced), got.consumed, got.records, S(got.lastRecord)};
+    batches.push_back(
+        Batch{S(output.get(), got.produced), got.consumed, got.records, S(got.lastRecord)});
+    const Batch& first = batches.front();
+    EXPECT_EQ(batches.back().output, first.output);
+    EXPECT_EQ(batches.back().consumed, first.consumed);
+    EXPECT_EQ(batches.back().records, first.records);
+    EXPECT_EQ(batches.back().last, first.last);
   }
-  EXPECT_EQ(batches[0].output, batches[1].output);
-  EXPECT_EQ(batches[0].consumed, batches[1].consumed);
-  EXPECT_EQ(batches[0].records, batches[1].records);
-  EXPECT_EQ(batches[0].last, batches[1].last);
-  return batches[0];
+  return batches.front();
 }
 
 struct BatchCase {
@@ -304,8 +327,9 @@ void expectSameAsTheLoop(const Batch& got, const std::vector<LoopRecord>& loop, 
 // down to nothing.
 void agreeWithTheRecordLoopOnTheEdges(LineEnds ends) {
   const std::vector<S> kinds =
-      ends == LineEnds::lf ? std::vector<S>{"\n", "\r\n", "\n\r", "\r\r\n", "\r"}
-                           : std::vector<S>{"\r", "\r\n", "\n\r", "\n\r\n", "\r\0\n"s, "\0"s};
+      ends == LineEnds::lf
+          ? std::vector<S>{"\n", "\r\n", "\n\r", "\r\r\n", "\r"}
+          : std::vector<S>{"\r", "\r\n", "\n\r", "\n\r\n", "\r\0\n"s, "\0"s, "\x1a"};
   const std::size_t positions[] = {0,   1,   61,  62,  63,    64,    65,
                                    127, 159, 160, 161, 32766, 32767, 32768};
   const std::size_t tails[] = {0, 1, 2, 64, 96, 160, 161, 224};
