@@ -33,18 +33,14 @@ struct BlockBits {
 struct Bytewise {
   template <LineEnds kEnds>
   static BlockBits blockBits(const char* at) {
+    using Bytes = RecordBytes<kEnds>;
     BlockBits bits;
     for (int i = 0; i < 64; ++i) {
       const auto byte = static_cast<unsigned char>(at[i]);
       const std::uint64_t bit = std::uint64_t{1} << i;
-      if constexpr (kEnds == LineEnds::lf) {
-        if (byte == bytes::kLineFeed) bits.ends |= bit;
-        if (byte == bytes::kCarriageReturn) bits.others |= bit;
-      } else {
-        if (byte == bytes::kCarriageReturn) bits.ends |= bit;
-        if (byte == bytes::kLineFeed) bits.others |= bit;
-        if (byte == bytes::kNul || byte == bytes::kEndOfData) bits.strays = true;
-      }
+      if (byte == Bytes::kLineEnd) bits.ends |= bit;
+      if (byte == Bytes::kTakenAlong) bits.others |= bit;
+      for (const std::uint8_t unusual : Bytes::kUnusual) bits.strays |= byte == unusual;
     }
     return bits;
   }
@@ -58,7 +54,7 @@ struct Bytewise {
   // ends a record or makes one unusual.
   static bool noControlBytes(const char* at) {
     for (int i = 0; i < 64; ++i) {
-      if (static_cast<unsigned char>(at[i]) <= bytes::kEndOfData) return false;
+      if (static_cast<unsigned char>(at[i]) <= kHighestRecordByte) return false;
     }
     return true;
   }
@@ -75,22 +71,19 @@ struct Bytewise {
 struct Sse2 {
   template <LineEnds kEnds>
   static BlockBits blockBits(const char* at) {
+    using Bytes = RecordBytes<kEnds>;
     BlockBits bits;
+    __m128i unusual = _mm_setzero_si128();
     for (int part = 0; part < 4; ++part) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
       const int shift = 16 * part;
-      if constexpr (kEnds == LineEnds::lf) {
-        bits.ends |= maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(bytes::kLineFeed))) << shift;
-        bits.others |= maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(bytes::kCarriageReturn)))
-                       << shift;
-      } else {
-        bits.ends |= maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(bytes::kCarriageReturn))) << shift;
-        bits.others |= maskOf(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(bytes::kLineFeed))) << shift;
-        bits.strays |=
-            maskOf(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8(bytes::kEndOfData)))) != 0;
+      bits.ends |= maskOf(equal(bytes, Bytes::kLineEnd)) << shift;
+      bits.others |= maskOf(equal(bytes, Bytes::kTakenAlong)) << shift;
+      for (const std::uint8_t byte : Bytes::kUnusual) {
+        unusual = _mm_or_si128(unusual, equal(bytes, byte));
       }
     }
+    bits.strays = _mm_movemask_epi8(unusual) != 0;
     return bits;
   }
 
@@ -100,7 +93,7 @@ struct Sse2 {
   }
 
   static bool noControlBytes(const char* at) {
-    const __m128i limit = _mm_set1_epi8(bytes::kEndOfData);
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(kHighestRecordByte));
     __m128i low = _mm_setzero_si128();
     for (int part = 0; part < 4; ++part) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
@@ -120,6 +113,9 @@ struct Sse2 {
   }
 
  private:
+  static __m128i equal(__m128i bytes, std::uint8_t byte) {
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(byte)));
+  }
   static std::uint64_t maskOf(__m128i hits) {
     return static_cast<unsigned>(_mm_movemask_epi8(hits));
   }
@@ -131,25 +127,19 @@ struct Sse2 {
 struct Wide {
   template <LineEnds kEnds>
   VARNOK_WIDE static BlockBits blockBits(const char* at) {
+    using Bytes = RecordBytes<kEnds>;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    const __m256i lineFeed = _mm256_set1_epi8(bytes::kLineFeed);
-    const __m256i carriageReturn = _mm256_set1_epi8(bytes::kCarriageReturn);
-    if constexpr (kEnds == LineEnds::lf) {
-      return BlockBits{
-          maskOf(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed)),
-          maskOf(_mm256_cmpeq_epi8(low, carriageReturn), _mm256_cmpeq_epi8(high, carriageReturn))};
-    } else {
-      const __m256i zero = _mm256_setzero_si256();
-      const __m256i endOfData = _mm256_set1_epi8(bytes::kEndOfData);
-      const __m256i strays = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpeq_epi8(low, zero), _mm256_cmpeq_epi8(low, endOfData)),
-          _mm256_or_si256(_mm256_cmpeq_epi8(high, zero), _mm256_cmpeq_epi8(high, endOfData)));
-      return BlockBits{
-          maskOf(_mm256_cmpeq_epi8(low, carriageReturn), _mm256_cmpeq_epi8(high, carriageReturn)),
-          maskOf(_mm256_cmpeq_epi8(low, lineFeed), _mm256_cmpeq_epi8(high, lineFeed)),
-          _mm256_testz_si256(strays, strays) == 0};
+    BlockBits bits{maskOf(equal(low, Bytes::kLineEnd), equal(high, Bytes::kLineEnd)),
+                   maskOf(equal(low, Bytes::kTakenAlong), equal(high, Bytes::kTakenAlong))};
+    if constexpr (!Bytes::kUnusual.empty()) {
+      __m256i unusual = _mm256_setzero_si256();
+      for (const std::uint8_t byte : Bytes::kUnusual) {
+        unusual = _mm256_or_si256(unusual, _mm256_or_si256(equal(low, byte), equal(high, byte)));
+      }
+      bits.strays = _mm256_testz_si256(unusual, unusual) == 0;
     }
+    return bits;
   }
 
   template <LineEnds kEnds>
@@ -160,7 +150,7 @@ struct Wide {
   VARNOK_WIDE static bool noControlBytes(const char* at) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
-    const __m256i limit = _mm256_set1_epi8(bytes::kEndOfData);
+    const __m256i limit = _mm256_set1_epi8(static_cast<char>(kHighestRecordByte));
     const __m256i below = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(low, limit), low),
                                           _mm256_cmpeq_epi8(_mm256_min_epu8(high, limit), high));
     return _mm256_testz_si256(below, below) != 0;
@@ -183,6 +173,9 @@ struct Wide {
   }
 
  private:
+  VARNOK_WIDE static __m256i equal(__m256i bytes, std::uint8_t byte) {
+    return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(byte)));
+  }
   VARNOK_WIDE static void copy32(char* to, const char* from) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
@@ -263,6 +256,7 @@ class RunCopier {
 template <LineEnds kEnds, class Isa>
 class BatchCopy {
  public:
+  using Bytes = RecordBytes<kEnds>;
   static constexpr bool kLineFeedText = kEnds == LineEnds::lf;
   // Bytes of the line end in the usual case: 13 10, or 10.
   static constexpr int kLineEndSize = kLineFeedText ? 1 : 2;
@@ -295,15 +289,13 @@ class BatchCopy {
         continue;
       }
       const BlockBits bits = Isa::template blockBits<kEnds>(block);
-      if (isPlain(block, bits, carried)) {
-        carried = (kLineFeedText ? bits.others : bits.ends) >> 63;
-        if (bits.ends == 0 || takePlainBlock(block, bits.ends)) continue;
-      }
+      const bool plain = isPlain(block, bits, carried);
+      carried = (kLineFeedText ? bits.others : bits.ends) >> 63;
+      if (plain && (bits.ends == 0 || takePlainBlock(block, bits.ends))) continue;
       if (!takeRecords(block,
                        kLineFeedText ? bits.ends : Isa::template specialBits<kEnds>(block))) {
         return finish();
       }
-      carried = block[63] == bytes::kCarriageReturn ? 1 : 0;
     }
     takeRecords(block, specialMask64<kEnds, false>(block, end_ - block));
     return finish();
@@ -320,8 +312,8 @@ class BatchCopy {
       return (((bits.others << 1) | carried) & ends) == 0;
     } else {
       return !bits.strays && bits.others == ((ends << 1) | carried) &&
-             ((ends >> 63) == 0 || (end_ - block >= 65 && block[64] == bytes::kLineFeed)) &&
-             ((ends & 1) == 0 || record_ == block || block[-1] != bytes::kLineFeed);
+             ((ends >> 63) == 0 || (end_ - block >= 65 && block[64] == Bytes::kTakenAlong)) &&
+             ((ends & 1) == 0 || record_ == block || block[-1] != Bytes::kTakenAlong);
     }
   }
 
@@ -416,7 +408,8 @@ class BatchCopy {
     if (!endsUsualRecord<kEnds>(record_, lineEnd, end_)) return false;
     // The holes at the line end: by default a 10 put in after a 13 that has
     // none; for LF text a 13 before the 10 taken out.
-    const bool addLineFeed = !kLineFeedText && lineEnd[1] != bytes::kLineFeed;
+    const bool addLineFeed =
+        !kLineFeedText && static_cast<unsigned char>(lineEnd[1]) != Bytes::kTakenAlong;
     const bool dropCarriageReturn = kLineFeedText && carriageReturnBefore(record_, lineEnd);
     const auto length = static_cast<std::size_t>(lineEnd - record_) - (dropCarriageReturn ? 1 : 0);
     const char* const next = lineEnd + 1 + (kLineFeedText || addLineFeed ? 0 : 1);
