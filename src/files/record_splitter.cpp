@@ -7,13 +7,18 @@
 namespace varnok {
 
 namespace {
-constexpr char kCarriageReturn = static_cast<char>(bytes::kCarriageReturn);
+// See RecordBytes: by default, and for LF text.
+using Bytes = RecordBytes<LineEnds::crOrCrLf>;
+constexpr char kLineEnd = static_cast<char>(Bytes::kLineEnd);
+constexpr char kTakenAlong = static_cast<char>(Bytes::kTakenAlong);
+constexpr char kDropped = static_cast<char>(Bytes::kDropped);
+constexpr char kEndOfData = static_cast<char>(Bytes::kEndOfData);
+constexpr char kTakenAlongByLineFeed = static_cast<char>(RecordBytes<LineEnds::lf>::kTakenAlong);
 constexpr char kLineFeed = static_cast<char>(bytes::kLineFeed);
-constexpr char kEndOfData = static_cast<char>(bytes::kEndOfData);
 }  // namespace
 
 RecordSplitter::RecordSplitter(ByteSource& source, LineEnds ends)
-    : source_(source), ends_(ends), endOfData_(ends == LineEnds::lf ? 256u : bytes::kEndOfData) {
+    : source_(source), ends_(ends), endOfData_(ends == LineEnds::lf ? 256u : Bytes::kEndOfData) {
   record_.reserve(kMaxRecordLength + 1);
 }
 
@@ -55,7 +60,7 @@ std::string_view RecordSplitter::readRecord() {
     const char* special = findSpecial(start, end);
     if (endsUsualRecord(start, special, end)) {
       next_ = static_cast<std::size_t>(special - buffer_) + 1;
-      if (buffer_[next_] == kLineFeed) ++next_;
+      if (buffer_[next_] == kTakenAlong) ++next_;
       return std::string_view(start, static_cast<std::size_t>(special - start));
     }
   }
@@ -81,16 +86,16 @@ std::string_view RecordSplitter::readAnyRecord() {
       segment = scan = buffer_;
       continue;
     }
-    if (*special == 0) {
+    if (*special == kDropped) {
       keep(segment, special);
       copied = true;
       segment = scan = special + 1;
       continue;
     }
-    const bool afterLineFeed = special != segment ? special[-1] == kLineFeed
-                               : !record_.empty() ? record_.back() == kLineFeed
+    const bool afterLineFeed = special != segment ? special[-1] == kTakenAlong
+                               : !record_.empty() ? record_.back() == kTakenAlong
                                                   : false;
-    if (*special == kCarriageReturn && afterLineFeed) {
+    if (*special == kLineEnd && afterLineFeed) {
       scan = special + 1;  // stays in the record
       continue;
     }
@@ -113,7 +118,7 @@ std::string_view RecordSplitter::readAnyRecord() {
       ended_ = true;
       return record;
     }
-    if (buffer_[next_] == kLineFeed) ++next_;
+    if (buffer_[next_] == kTakenAlong) ++next_;
     return record;
   }
 }
@@ -156,7 +161,7 @@ std::string_view RecordSplitter::readAnyLineFeedRecord() {
     keep(segment, lineFeed, kWithCarriageReturn);
     next_ = static_cast<std::size_t>(lineFeed - buffer_) + 1;
     std::string_view record = record_;
-    if (!record.empty() && record.back() == kCarriageReturn) record.remove_suffix(1);
+    if (!record.empty() && record.back() == kTakenAlongByLineFeed) record.remove_suffix(1);
     if (record.size() > kMaxRecordLength) failTooLong({});
     return record;
   }

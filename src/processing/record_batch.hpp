@@ -27,10 +27,20 @@ struct CopiedRecords {
 // Stops before the first record that is not usual, that might not fit in
 // `room`, or, with `stopBeforeCut`, that would be cut.
 //
-// The copy is built twice, for the processors with wide vector instructions
-// (AVX2) and for all others; `portable` takes the second one everywhere, so
-// that both can be tested on any machine.
-enum class Instructions { best, portable };
+// It reads nothing outside `input` and writes nothing past `room`, but the
+// bytes of the output from `produced` up to `room` may be written over: a run
+// of up to 160 bytes goes out as a copy of 160, which reads 160 bytes from the
+// run's start and writes 160 where it goes, wherever at least that many bytes
+// of `input` are left from the start and of `room` from where it goes (those
+// bytes of `input` past the run are read, not taken).
+//
+// The copy is built for three sets of instructions: AVX2, on the processors
+// that have it; SSE2, which every x86-64 has; and a byte at a time, which every
+// machine runs. `best` is the fastest this processor runs; the others are for
+// the tests, which compare all that canRun gives here. One this machine cannot
+// run is taken for `best`.
+enum class Instructions { best, avx2, sse2, bytewise };
+bool canRun(Instructions instructions);
 CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
                                ColumnRange columns, bool stopBeforeCut,
                                LineEnds ends = LineEnds::crOrCrLf,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/failure.hpp"
+#include "files/special_bytes.hpp"
 #include "support/reference_rules.hpp"
 
 namespace varnok {
@@ -202,6 +203,40 @@ TEST(RecordSplitter, ReadingPastTheEndFailsWith62) {
     ADD_FAILURE() << "read past the end";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.failureNumber, 62);
+  }
+}
+
+// The scans sixteen bytes at a time must find what the byte-at-a-time ones find,
+// wherever the special bytes fall among the sixteen.
+template <LineEnds kEnds>
+void scansAgree() {
+  std::mt19937 random(20261226);
+  const char alphabet[] = {'a', 'b', 10, 13, 0, 26};
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string bytes(std::uniform_int_distribution<std::size_t>(0, 80)(random), 'a');
+    const int spread = std::uniform_int_distribution<int>(1, 40)(random);
+    for (char& c : bytes) {
+      if (std::uniform_int_distribution<int>(0, spread)(random) == 0) {
+        c = alphabet[std::uniform_int_distribution<std::size_t>(2, 5)(random)];
+      }
+    }
+    const char* from = bytes.data();
+    const char* to = from + bytes.size();
+    ASSERT_EQ((findSpecial<kEnds, true>(from, to)), (findSpecial<kEnds, false>(from, to)))
+        << "trial " << trial;
+    if (bytes.size() >= 64) {
+      ASSERT_EQ((specialMask64<kEnds, true>(from, 64)), (specialMask64<kEnds, false>(from, 64)))
+          << "trial " << trial;
+    }
+  }
+}
+
+TEST(SpecialBytes, ScansSixteenAtATimeAgreeWithThoseByteByByte) {
+  if constexpr (!kSixteenAtATime) {
+    GTEST_SKIP() << "This machine has no SSE2: the scans go a byte at a time only.";
+  } else {
+    scansAgree<LineEnds::crOrCrLf>();
+    scansAgree<LineEnds::lf>();
   }
 }
 

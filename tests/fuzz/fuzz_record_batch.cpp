@@ -1,10 +1,12 @@
 // The record loop's batch copy on arbitrary bytes, columns and room, against a
 // byte-by-byte statement of the rules the tests share: it must give exactly what
 // the loop gives record by record, and must take every usual record it can.
-// Bits of the input pick the line ends (the default ones or LF text) and the
-// build of the copy (for AVX2 or portable).
+// Bits of the input pick the line ends (the default ones or LF text); every
+// build of the copy this processor runs (AVX2, SSE2, a byte at a time) must
+// give the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,26 +29,28 @@ std::vector<varnok::testing::ReferenceRecord> reference(std::string_view data, b
   return records;
 }
 
+constexpr varnok::Instructions kBuilds[] = {varnok::Instructions::bytewise,
+                                            varnok::Instructions::sse2, varnok::Instructions::avx2};
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  const int begin = data[0] % 40 + 1;
-  const int end = begin + data[1] % 40;
-  const bool stopBeforeCut = (data[3] & 1) != 0;
-  const std::uint8_t* bytes = data + 4;
-  const std::size_t count = size - 4;
-  const bool ample = (data[3] & 2) != 0;
-  const bool lineFeedText = (data[3] & 4) != 0;
-  const varnok::LineEnds ends = lineFeedText ? varnok::LineEnds::lf : varnok::LineEnds::crOrCrLf;
-  const std::size_t room = ample ? 2 * count + 2 : data[2] * 4u;
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!varnok::canRun(varnok::Instructions::avx2)) {
+    std::fprintf(stderr, "fuzz_record_batch: no AVX2 here, its copy is not run.\n");
+  }
+  if (!varnok::canRun(varnok::Instructions::sse2)) {
+    std::fprintf(stderr, "fuzz_record_batch: no SSE2 here, its copy is not run.\n");
+  }
+  return 0;
+}
 
-  const std::string input(reinterpret_cast<const char*>(bytes), count);
+// One build's copy against the rules.
+static void check(const std::string& input, varnok::Instructions instructions, int begin, int end,
+                  std::size_t room, bool stopBeforeCut, bool ample, bool lineFeedText) {
+  const varnok::LineEnds ends = lineFeedText ? varnok::LineEnds::lf : varnok::LineEnds::crOrCrLf;
   std::vector<char> output(room + 1);
   const varnok::ColumnRange columns{static_cast<std::int16_t>(begin),
                                     static_cast<std::int16_t>(end)};
-  const varnok::Instructions instructions =
-      (data[3] & 8) != 0 ? varnok::Instructions::portable : varnok::Instructions::best;
   const varnok::CopiedRecords got = varnok::copyUsualRecords(input, output.data(), room, columns,
                                                              stopBeforeCut, ends, instructions);
 
@@ -70,6 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& next = records[got.records];
     const bool cut = next.bytes.size() >= static_cast<std::size_t>(end);
     if (next.usual && !(cut && stopBeforeCut)) __builtin_trap();
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const int begin = data[0] % 40 + 1;
+  const int end = begin + data[1] % 40;
+  const bool stopBeforeCut = (data[3] & 1) != 0;
+  const std::size_t count = size - 4;
+  const bool ample = (data[3] & 2) != 0;
+  const bool lineFeedText = (data[3] & 4) != 0;
+  const std::size_t room = ample ? 2 * count + 2 : data[2] * 4u;
+  const std::string input(reinterpret_cast<const char*>(data + 4), count);
+  for (const varnok::Instructions instructions : kBuilds) {
+    if (varnok::canRun(instructions)) {
+      check(input, instructions, begin, end, room, stopBeforeCut, ample, lineFeedText);
+    }
   }
   return 0;
 }

@@ -2,12 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/failure.hpp"
+#include "console/headless_front_end.hpp"
 #include "files/record_splitter.hpp"
 #include "processing/processing.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/text_files.hpp"
 
 namespace varnok {
 namespace {
@@ -22,26 +33,55 @@ struct Batch {
   S last;
 };
 
-// Both builds of the copy, which must agree byte for byte; the portable one is
-// what a processor without AVX2 runs.
+// The builds of the copy this processor runs (the program's `best` among them),
+// which must agree byte for byte with the one a byte at a time; a build it
+// cannot run is named once, not compared.
+const std::vector<Instructions>& buildsHere() {
+  static const std::vector<Instructions> builds = [] {
+    std::vector<Instructions> here;
+    const std::pair<Instructions, const char*> all[] = {{Instructions::bytewise, "byte at a time"},
+                                                        {Instructions::sse2, "SSE2"},
+                                                        {Instructions::avx2, "AVX2"}};
+    for (const auto& [build, name] : all) {
+      if (canRun(build)) {
+        here.push_back(build);
+      } else {
+        std::printf("Note: this machine does not run the %s copy; it is not compared.\n", name);
+      }
+    }
+    return here;
+  }();
+  return builds;
+}
+
+// The input lies at the end of a buffer of its own size and one byte more, a
+// 10: a read past the input's end is either a fault the sanitizer sees or a 10
+// that must not count, as the byte after a stretch of the input buffer does
+// not.
 Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false,
            LineEnds ends = LineEnds::crOrCrLf) {
-  Batch batches[2];
-  const Instructions builds[] = {Instructions::best, Instructions::portable};
-  for (int i = 0; i < 2; ++i) {
-    S output(room + 16, '#');  // the guard bytes must stay untouched
+  const std::unique_ptr<char[]> bytes(new char[input.size() + 1]);
+  input.copy(bytes.get(), input.size());
+  bytes[input.size()] = '\n';
+  const std::string_view view(bytes.get(), input.size());
+  std::vector<Batch> batches;
+  for (const Instructions build : buildsHere()) {
+    // The guard bytes past the room must stay untouched.
+    const std::unique_ptr<char[]> output(new char[room + 16]);
+    std::fill_n(output.get(), room + 16, '#');
     const CopiedRecords got =
-        copyUsualRecords(input, output.data(), room, columns, stopBeforeCut, ends, builds[i]);
+        copyUsualRecords(view, output.get(), room, columns, stopBeforeCut, ends, build);
     EXPECT_LE(got.produced, room);
-    EXPECT_EQ(output.substr(room), S(16, '#'));
-    batches[i] =
-        Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord)};
+    EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
+    batches.push_back(
+        Batch{S(output.get(), got.produced), got.consumed, got.records, S(got.lastRecord)});
+    const Batch& first = batches.front();
+    EXPECT_EQ(batches.back().output, first.output);
+    EXPECT_EQ(batches.back().consumed, first.consumed);
+    EXPECT_EQ(batches.back().records, first.records);
+    EXPECT_EQ(batches.back().last, first.last);
   }
-  EXPECT_EQ(batches[0].output, batches[1].output);
-  EXPECT_EQ(batches[0].consumed, batches[1].consumed);
-  EXPECT_EQ(batches[0].records, batches[1].records);
-  EXPECT_EQ(batches[0].last, batches[1].last);
-  return batches[0];
+  return batches.front();
 }
 
 struct BatchCase {
@@ -217,8 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, "", 0, kLf}));
 
 // Everything the batch took must be what the record loop makes of the same
-// bytes, record by record: the splitter, the removal rule, 13 and 10. And the
-// batch must not stop early while records are plain and room is plenty.
+// bytes, record by record: the splitter, the removal rule, 13 and 10.
 class WholeInput : public ByteSource {
  public:
   explicit WholeInput(const S& bytes) : bytes_(bytes) {}
@@ -233,6 +272,199 @@ class WholeInput : public ByteSource {
   bool given_ = false;
 };
 
+struct LoopRecord {
+  S record;
+  std::size_t consumed = 0;  // of the input, up to and with this record
+};
+
+// The records the record loop reads one by one, up to the end or to one that
+// is too long.
+std::vector<LoopRecord> recordByRecord(const S& input, LineEnds ends) {
+  WholeInput source(input);
+  RecordSplitter splitter(source, ends);
+  std::vector<LoopRecord> records;
+  try {
+    while (!splitter.atEnd()) {
+      const std::string_view record = splitter.readRecord();
+      records.push_back(LoopRecord{S(record), input.size() - splitter.unread().size()});
+    }
+  } catch (const Failure&) {
+    // Too long: the records before it are all the loop writes.
+  }
+  return records;
+}
+
+// What the loop writes for the first `count` records, and whether it cut any.
+S writtenByTheLoop(const std::vector<LoopRecord>& loop, std::size_t count, ColumnRange columns,
+                   LineEnds ends, bool* cut = nullptr) {
+  S written;
+  for (std::size_t i = 0; i < std::min(count, loop.size()); ++i) {
+    const StrippedRecord pieces = stripColumns(loop[i].record, columns);
+    written += S(pieces.left) + S(pieces.right) + (ends == LineEnds::lf ? "\n" : "\r\n");
+    if (cut != nullptr && pieces.cut) *cut = true;
+  }
+  return written;
+}
+
+// What the batch took is the first records of the loop, written the same way.
+void expectSameAsTheLoop(const Batch& got, const std::vector<LoopRecord>& loop, ColumnRange columns,
+                         bool stopBeforeCut, LineEnds ends) {
+  ASSERT_LE(got.records, loop.size());
+  bool cut = false;
+  EXPECT_EQ(got.output, writtenByTheLoop(loop, got.records, columns, ends, &cut));
+  if (stopBeforeCut) {
+    EXPECT_FALSE(cut);
+  }
+  EXPECT_EQ(got.consumed, got.records == 0 ? 0 : loop[got.records - 1].consumed);
+  EXPECT_EQ(got.last, got.records == 0 ? S() : loop[got.records - 1].record);
+}
+
+// Each kind of line end, and the bytes near one that the batch must not take
+// for one, on the edges the batch judges: the last and first bytes of a block of
+// 64 (the first of the input among them), the 160 bytes of the fixed copy from
+// the start of a run and before the end of the input, and the input's last
+// bytes. Before it one record or records of 7 bytes; after it records of 5,
+// down to nothing.
+void agreeWithTheRecordLoopOnTheEdges(LineEnds ends) {
+  const std::vector<S> kinds =
+      ends == LineEnds::lf
+          ? std::vector<S>{"\n", "\r\n", "\n\r", "\r\r\n", "\r"}
+          : std::vector<S>{"\r", "\r\n", "\n\r", "\n\r\n", "\r\0\n"s, "\0"s, "\x1a"};
+  const std::size_t positions[] = {0,   1,   61,  62,  63,    64,    65,
+                                   127, 159, 160, 161, 32766, 32767, 32768};
+  const std::size_t tails[] = {0, 1, 2, 64, 96, 160, 161, 224};
+  const ColumnRange cuts[] = {{3, 5}, {2, 64}};
+  for (const S& kind : kinds) {
+    for (const std::size_t position : positions) {
+      for (const bool oneRecord : {true, false}) {
+        // Past 200 one record before it, about the longest the batch takes,
+        // its line end again on the edge of a block.
+        if (position > 200 && (!oneRecord || kind == "\0"s)) continue;
+        for (const std::size_t tail : tails) {
+          if (position > 200 && tail != 96) continue;
+          // The records around it end as usual: 13 10, or for LF text 10.
+          S input;
+          for (std::size_t i = 0; i < position; ++i) {
+            const bool lineEnd = !oneRecord && i % 9 >= 7 && i + 2 < position;
+            input += !lineEnd                     ? static_cast<char>('a' + i % 26)
+                     : i % 9 == 8                 ? '\n'
+                     : ends == LineEnds::crOrCrLf ? '\r'
+                                                  : 'z';
+          }
+          input += kind;
+          for (std::size_t i = 0; i < tail; ++i) {
+            input += i % 7 == 6                   ? '\n'
+                     : i % 7 != 5                 ? static_cast<char>('A' + i % 26)
+                     : ends == LineEnds::crOrCrLf ? '\r'
+                                                  : 'Z';
+          }
+          const std::vector<LoopRecord> loop = recordByRecord(input, ends);
+          for (const ColumnRange columns : cuts) {
+            // Room to spare, then one byte too little for what that took, then
+            // the fixed copy's 160 bytes more than it.
+            const std::size_t ample =
+                writtenByTheLoop(loop, loop.size(), columns, ends).size() + 2 * input.size() + 400;
+            const std::size_t taken = copy(input, ample, columns, false, ends).output.size();
+            for (const std::size_t room :
+                 {ample, std::max(taken, S::size_type{1}) - 1, taken + 160}) {
+              for (const bool stopBeforeCut : {false, true}) {
+                const Batch got = copy(input, room, columns, stopBeforeCut, ends);
+                expectSameAsTheLoop(got, loop, columns, stopBeforeCut, ends);
+                if (::testing::Test::HasFailure()) {
+                  ADD_FAILURE() << "line end " << ::testing::PrintToString(kind) << " at "
+                                << position << (oneRecord ? " after one record" : "") << ", then "
+                                << tail << " bytes; columns " << columns.beginColumn << " to "
+                                << columns.endColumn << ", room " << room
+                                << (stopBeforeCut ? ", stopping before a cut" : "");
+                  return;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(RecordBatch, LineEndsOnTheEdgesAgreeWithTheRecordLoop) {
+  agreeWithTheRecordLoopOnTheEdges(LineEnds::crOrCrLf);
+}
+
+TEST(RecordBatch, LineEndsOnTheEdgesAgreeWithTheRecordLoopForLineFeedText) {
+  agreeWithTheRecordLoopOnTheEdges(LineEnds::lf);
+}
+
+// The record loop itself over a file, so that the batch meets the end of what
+// is read at a time (256 KiB) and the end of the output buffer (as large at
+// first): each line end across the end of the first stretch, with every
+// record kept whole (so that the output's end is there too) and with records
+// cut.
+class NoServices : public RunServices {
+ public:
+  [[noreturn]] void endProgram() override { throw std::logic_error("endProgram"); }
+  [[noreturn]] void restartRun(Stage) override { throw std::logic_error("restartRun"); }
+  void closeAll() override {}
+  void clearWorkArea() override {}
+  ConsoleDevice* consoleDevice() override { return nullptr; }
+};
+
+S copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input, ColumnRange columns,
+                     LineEnds ends) {
+  testing::spit(folder / "in", input);
+  HeadlessFrontEnd frontEnd(-1, -1);
+  TextConsole console(frontEnd);
+  NoServices services;
+  RunState state;
+  state.columns = columns;
+  state.lineEnds = ends;
+  state.inputFile.openForReading((folder / "in").string(), nullptr, ends);
+  state.outputFile.openForWriting((folder / "out").string(), state.inputFile, nullptr, ends);
+  state.outputFile.beginWriting();
+  runRecordLoop(state, console, services);
+  state.inputFile.close();
+  state.outputFile.close();
+  S output(std::filesystem::file_size(folder / "out"), ' ');
+  std::ifstream(folder / "out", std::ios::binary).read(output.data(), output.size());
+  return output;
+}
+
+void agreeWithTheRecordLoopAtTheBufferEdge(LineEnds ends) {
+  constexpr std::size_t kStretch = 256 * 1024;
+  const bool lineFeedText = ends == LineEnds::lf;
+  const std::vector<S> kinds =
+      lineFeedText ? std::vector<S>{"\n", "\r\n", "\n\r", "\r\r\n", "\r"}
+                   : std::vector<S>{"\r", "\r\n", "\n\r", "\n\r\n", "\r\0\n"s, "\0"s};
+  const S record = S(250, 'r') + (lineFeedText ? "\n" : "\r\n");
+  const testing::TemporaryFolder folder("batch");
+  for (const S& kind : kinds) {
+    for (std::size_t position = kStretch - 3; position <= kStretch; ++position) {
+      S input;
+      while (input.size() + record.size() + 2 <= position) input += record;
+      input += S(position - input.size(), 'p') + kind + "abcde" + record + "fghij";
+      const std::vector<LoopRecord> loop = recordByRecord(input, ends);
+      for (const ColumnRange columns : {ColumnRange{255, 255}, ColumnRange{3, 5}}) {
+        // Cut records, which shift the output buffer's end away, once.
+        if (columns.endColumn == 5 && position != kStretch - 1) continue;
+        const S expected = writtenByTheLoop(loop, loop.size(), columns, ends);
+        EXPECT_EQ(copyThroughTheLoop(folder, input, columns, ends), expected)
+            << "line end " << ::testing::PrintToString(kind) << " at " << position << ", columns "
+            << columns.beginColumn << " to " << columns.endColumn;
+      }
+    }
+  }
+}
+
+TEST(RecordBatch, LineEndsAtTheBufferEdgeAgreeWithTheRecordLoop) {
+  agreeWithTheRecordLoopAtTheBufferEdge(LineEnds::crOrCrLf);
+}
+
+TEST(RecordBatch, LineEndsAtTheBufferEdgeAgreeWithTheRecordLoopForLineFeedText) {
+  agreeWithTheRecordLoopAtTheBufferEdge(LineEnds::lf);
+}
+
+// Random records, and the batch must not stop early while records are plain
+// and room is plenty.
 void agreeWithTheRecordLoopOnRandomInput(LineEnds ends) {
   const bool lineFeedText = ends == LineEnds::lf;
   std::mt19937 random(20261223);
@@ -264,26 +496,10 @@ void agreeWithTheRecordLoopOnRandomInput(LineEnds ends) {
     const std::size_t room =
         ample ? 1000 : std::uniform_int_distribution<std::size_t>(0, 700)(random);
     const Batch got = copy(input, room, ColumnRange{begin, end}, stopBeforeCut, ends);
-
-    WholeInput source(input);
-    RecordSplitter splitter(source, ends);
-    S expected, last;
-    std::size_t cut = 0;
-    for (std::size_t i = 0; i < got.records; ++i) {
-      ASSERT_FALSE(splitter.atEnd());
-      const std::string_view record = splitter.readRecord();
-      const StrippedRecord pieces = stripColumns(record, ColumnRange{begin, end});
-      expected += S(pieces.left) + S(pieces.right) + (lineFeedText ? "\n" : "\r\n");
-      last = S(record);
-      cut += pieces.cut ? 1 : 0;
-    }
-    ASSERT_EQ(got.output, expected) << "trial " << trial;
-    ASSERT_EQ(got.last, last);
-    splitter.atEnd();  // fills the buffer when no record was read
-    ASSERT_EQ(input.size() - got.consumed, splitter.unread().size()) << "trial " << trial;
-    if (stopBeforeCut) {
-      ASSERT_EQ(cut, 0u);
-    }
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    expectSameAsTheLoop(got, recordByRecord(input, ends), ColumnRange{begin, end}, stopBeforeCut,
+                        ends);
+    if (::testing::Test::HasFailure()) return;
     if (ample && !stopBeforeCut) {
       // Only the part after the last line end is left: by default after the
       // last 13 that is not the final byte, for LF text after the last 10.
