@@ -75,6 +75,8 @@ class SequentialFile {
     if (!output_.writeFailed()) return std::nullopt;
     return static_cast<double>(output_.recordsWritten());
   }
+  // For fixed-length records: the records written from now on get no line end.
+  void writeWithoutLineEnds() { output_.setNoLineEnds(); }
   // The bytes of `left` then `right`, then 13 and 10.
   void writeRecord(std::string_view left, std::string_view right = {}) {
     if (mode_ != Mode::writing) notOpenFor();

@@ -107,21 +107,26 @@ int runCommandCopy(const CommandLine& line) {
   RunState state;
   state.columns = line.columns;
   state.lineEnds = line.lineEnds;
+  state.recordLength = line.recordLength;
+  // Fixed-length records: every byte of the input is data, and the output
+  // gets no line ends.
+  const LineEnds ends = line.recordLength != 0 ? LineEnds::lf : state.lineEnds;
   CopyServices services(state);
   try {
     atStage(Stage::openInput, [&] {
       if (line.inputName == "-") {
-        state.inputFile.openStandardInput(state.lineEnds);
+        state.inputFile.openStandardInput(ends);
       } else {
-        state.inputFile.openForReading(line.inputName, nullptr, state.lineEnds);
+        state.inputFile.openForReading(line.inputName, nullptr, ends);
       }
     });
     atStage(Stage::openOutput, [&] {
       if (line.outputName == "-") {
-        state.outputFile.openStandardOutput(state.inputFile, state.lineEnds);
+        state.outputFile.openStandardOutput(state.inputFile, ends);
       } else {
-        state.outputFile.openForWriting(line.outputName, state.inputFile, nullptr, state.lineEnds);
+        state.outputFile.openForWriting(line.outputName, state.inputFile, nullptr, ends);
       }
+      if (line.recordLength != 0) state.outputFile.writeWithoutLineEnds();
       state.outputFile.beginWriting();
     });
     runRecordLoop(state, console, services);

@@ -19,6 +19,9 @@ struct CommandLine {
   ColumnRange columns;
   // --lf: LF text, records ended by 10 and written with 10
   LineEnds lineEnds = LineEnds::crOrCrLf;
+  // --record-length N: records of N bytes each, no line ends read or written;
+  // 0 without it
+  int recordLength = 0;
   std::string wrong;  // for Mode::wrong: what is wrong, as one line
 };
 
