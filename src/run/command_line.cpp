@@ -7,7 +7,8 @@ namespace varnok {
 
 const char* const kUsage =
     "Usage: varnok\n"
-    "       varnok [--summary] [--lf | --record-length N] INPUT OUTPUT BEGIN END\n"
+    "       varnok [--summary] [--progress] [--lf | --record-length N]\n"
+    "              INPUT OUTPUT BEGIN END\n"
     "       varnok --help | --version\n"
     "\n"
     "Copies the text file INPUT to the separate file OUTPUT and removes the\n"
@@ -21,6 +22,8 @@ const char* const kUsage =
     "\n"
     "  -            as INPUT: standard input; as OUTPUT: standard output\n"
     "  --summary    write the records in, out and dropped to standard error\n"
+    "  --progress   when standard error is a terminal, show the bytes read, the\n"
+    "               share of the file, the rate and the time left on one line\n"
     "  --lf         LF text: a record ends at a line feed (a carriage return\n"
     "               right before it goes with it), every other byte is data\n"
     "  --record-length N\n"
@@ -99,6 +102,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
       return line;
     } else if (options && word == "--summary") {
       line.summary = true;
+    } else if (options && word == "--progress") {
+      line.progress = true;
     } else if (options && word == "--lf") {
       line.lineEnds = LineEnds::lf;
     } else if (options && word.size() > 1 && word[0] == '-') {

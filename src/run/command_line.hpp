@@ -14,6 +14,7 @@ struct CommandLine {
   enum class Mode { dialogue, help, version, copy, wrong };
   Mode mode = Mode::dialogue;
   bool summary = false;    // --summary: the three summary lines on standard error
+  bool progress = false;   // --progress: a progress line on standard error, a terminal
   std::string inputName;   // "-" for standard input
   std::string outputName;  // "-" for standard output
   ColumnRange columns;

@@ -224,7 +224,8 @@ TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
   }
   EXPECT_EQ(run({"--help"}, Stream::inherited(), Stream::file("usage")).status, 0);
   EXPECT_NE(slurp(dir_ / "usage")
-                .find("varnok [--summary] [--lf | --record-length N] INPUT OUTPUT BEGIN END"),
+                .find("varnok [--summary] [--progress] [--lf | --record-length N]\n"
+                      "              INPUT OUTPUT BEGIN END"),
             std::string::npos);
   EXPECT_EQ(run({"--version"}, Stream::inherited(), Stream::file("version")).status, 0);
   EXPECT_EQ(slurp(dir_ / "version").rfind("VARNOK " VARNOK_VERSION "\n", 0), 0u);
