@@ -58,6 +58,8 @@ class OutputBuffer {
     lineEnd_[0] =
         static_cast<char>(ends == LineEnds::lf ? bytes::kLineFeed : bytes::kCarriageReturn);
   }
+  // Records written from now on get no line end (fixed-length records).
+  void setNoLineEnds() { lineEndSize_ = 0; }
   // Writes out everything still buffered and waits for it; raises the failure.
   void finish();
   // Stops the writer thread and drops the buffers; harmless when not started.

@@ -29,6 +29,7 @@ bool RecordSplitter::fill() {
   const std::string_view chunk = source_.next();
   buffer_ = chunk.data();
   filled_ = chunk.size();
+  received_ += filled_;
   return filled_ != 0;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,8 @@ class RecordSplitter {
   // before anything readRecord does not take at once from the buffer.
   std::string_view unread() const { return std::string_view(buffer_ + next_, filled_ - next_); }
   void skip(std::size_t count) { next_ += count; }
+  // The bytes taken so far, in records or by skip.
+  std::uint64_t bytesTaken() const { return received_ - (filled_ - next_); }
 
  private:
   bool fill();
@@ -77,6 +80,7 @@ class RecordSplitter {
   const char* buffer_ = nullptr;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t received_ = 0;  // from the source, all stretches
   bool ended_ = false;
   std::string record_;  // the record when it cannot be a view of the buffer
 };

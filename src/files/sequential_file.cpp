@@ -53,6 +53,7 @@ void SequentialFile::release() {
   source_.reset();
   if (fd_ >= 0) closeDescriptor();
   fd_ = -1;
+  sizeToRead_ = -1;
 }
 
 void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* console, LineEnds ends) {
@@ -73,6 +74,7 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
   fd_ = opened.fd;
   identity_ = opened.identity;
   identified_ = true;
+  sizeToRead_ = opened.regular ? opened.size : -1;
   source_ = makeSource(opened.fd, opened.regular, opened.size, console);
   splitter_ = std::make_unique<RecordSplitter>(*source_, ends);
   mode_ = Mode::reading;
@@ -126,7 +128,9 @@ void SequentialFile::openStandardInput(LineEnds ends) {
   identity_ = FileIdentity{info.st_dev, info.st_ino};
   identified_ = true;
   // Read as a file only from its start: a shell may hand over a file partly read.
-  const bool fromStart = ::lseek(fd, 0, SEEK_CUR) == 0;
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  const bool fromStart = at == 0;
+  sizeToRead_ = S_ISREG(info.st_mode) && at >= 0 && at <= info.st_size ? info.st_size - at : -1;
   source_ = makeSource(fd, S_ISREG(info.st_mode) && fromStart, info.st_size, nullptr);
   splitter_ = std::make_unique<RecordSplitter>(*source_, ends);
   mode_ = Mode::reading;

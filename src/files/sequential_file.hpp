@@ -64,6 +64,13 @@ class SequentialFile {
     return mode_ == Mode::reading ? splitter_->unread() : std::string_view();
   }
   void skipInput(std::size_t count) { splitter_->skip(count); }
+  // For a reader's progress: the bytes read so far, and all it is to read
+  // when that is known (a regular file, from where the reading starts).
+  std::uint64_t bytesRead() const { return mode_ == Mode::reading ? splitter_->bytesTaken() : 0; }
+  std::optional<std::uint64_t> sizeToRead() const {
+    if (mode_ != Mode::reading || sizeToRead_ < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(sizeToRead_);
+  }
   // See OutputBuffer::room.
   std::size_t outputRoom() const { return mode_ == Mode::writing ? output_.room() : 0; }
   char* outputSpace() { return output_.space(); }
@@ -75,6 +82,8 @@ class SequentialFile {
     if (!output_.writeFailed()) return std::nullopt;
     return static_cast<double>(output_.recordsWritten());
   }
+  // For fixed-length records: the records written from now on get no line end.
+  void writeWithoutLineEnds() { output_.setNoLineEnds(); }
   // The bytes of `left` then `right`, then 13 and 10.
   void writeRecord(std::string_view left, std::string_view right = {}) {
     if (mode_ != Mode::writing) notOpenFor();
@@ -93,6 +102,7 @@ class SequentialFile {
   bool identified_ = false;  // false for the console devices
   FileIdentity identity_;
   bool regular_ = false;
+  off_t sizeToRead_ = -1;      // unknown
   bool streamLocked_ = false;  // a lock on a standard stream's file, see closeDescriptor
   OpenedFile toEmpty_;         // the output file as opened, until beginWriting empties it
   std::unique_ptr<ByteSource> source_;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/failure.hpp"
+#include "processing/fixed_records.hpp"
 #include "processing/live_counters.hpp"
 #include "processing/processing.hpp"
 #include "processing/record_batch.hpp"
@@ -10,6 +11,11 @@
 namespace varnok {
 
 void runRecordLoop(RunState& state, TextConsole& console, RunServices& services) {
+  // Records of a fixed length have no line ends to look for: a copy of their own.
+  if (state.recordLength != 0) {
+    runFixedRecordLoop(state, console);
+    return;
+  }
   LiveCounters counters(state);
   std::string outRecord;  // built only for the viewer; the writer takes the pieces
   Stage stage = Stage::readRecord;

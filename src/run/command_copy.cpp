@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,23 +17,36 @@
 #include "files/own_streams.hpp"
 #include "processing/processing.hpp"
 #include "run/messages.hpp"
+#include "run/progress_line.hpp"
 
 namespace varnok {
 
 namespace {
 
 // No screen and no keys: the counters and the summary go to a screen nobody
-// sees; the loop's polls still let a signal through.
+// sees; the loop's polls still let a signal through, and bring the progress
+// line up to date when there is one.
 class QuietFrontEnd final : public FrontEnd {
  public:
+  void showProgress(ProgressLine& line, const SequentialFile& input) {
+    progress_ = &line;
+    input_ = &input;
+  }
   bool monochrome() const override { return false; }
   Key waitForKey(const Screen&) override { throw Interruption{Interruption::Cause::inputEnded}; }
-  void poll(const Screen&) override { throwIfSignalled(); }
+  void poll(const Screen&) override {
+    throwIfSignalled();
+    if (progress_ != nullptr) progress_->update(input_->bytesRead());
+  }
   void discardTypedAhead() override {}
   void bell() override {}
   void pauseBriefly() override {}
   bool isConsole() const override { return false; }
   int finish(const Screen&) override { return 0; }
+
+ private:
+  ProgressLine* progress_ = nullptr;
+  const SequentialFile* input_ = nullptr;
 };
 
 class CopyServices final : public RunServices {
@@ -107,26 +122,45 @@ int runCommandCopy(const CommandLine& line) {
   RunState state;
   state.columns = line.columns;
   state.lineEnds = line.lineEnds;
+  state.recordLength = line.recordLength;
+  // Fixed-length records: every byte of the input is data, and the output
+  // gets no line ends.
+  const LineEnds ends = line.recordLength != 0 ? LineEnds::lf : state.lineEnds;
   CopyServices services(state);
+  std::optional<ProgressLine> progress;
+  std::uint64_t readInAll = 0;  // kept for the input's close
+  const auto endProgress = [&] {
+    if (progress) progress->end(state.inputFile.isOpen() ? state.inputFile.bytesRead() : readInAll);
+  };
   try {
     atStage(Stage::openInput, [&] {
       if (line.inputName == "-") {
-        state.inputFile.openStandardInput(state.lineEnds);
+        state.inputFile.openStandardInput(ends);
       } else {
-        state.inputFile.openForReading(line.inputName, nullptr, state.lineEnds);
+        state.inputFile.openForReading(line.inputName, nullptr, ends);
       }
     });
     atStage(Stage::openOutput, [&] {
       if (line.outputName == "-") {
-        state.outputFile.openStandardOutput(state.inputFile, state.lineEnds);
+        state.outputFile.openStandardOutput(state.inputFile, ends);
       } else {
-        state.outputFile.openForWriting(line.outputName, state.inputFile, nullptr, state.lineEnds);
+        state.outputFile.openForWriting(line.outputName, state.inputFile, nullptr, ends);
       }
+      if (line.recordLength != 0) state.outputFile.writeWithoutLineEnds();
       state.outputFile.beginWriting();
     });
+    // Only for a person watching: never into a file or a pipe.
+    if (line.progress && ::isatty(STDERR_FILENO) == 1) {
+      progress.emplace(STDERR_FILENO, state.inputFile.sizeToRead());
+      quiet.showProgress(*progress, state.inputFile);
+    }
     runRecordLoop(state, console, services);
+    readInAll = state.inputFile.bytesRead();
     services.closeAll();
+    if (progress) progress->end(readInAll);
   } catch (const Failure& failure) {
+    // The failure's line stands on a line of its own.
+    endProgress();
     const bool quietly = readerLeft(failure);
     if (!quietly) {
       reportFailure(line, failure);
@@ -135,6 +169,7 @@ int runCommandCopy(const CommandLine& line) {
     closeAfterAnEnd(line, state);
     return quietly ? statusAfterSignal(SIGPIPE) : 1;
   } catch (const Interruption& interruption) {
+    endProgress();
     closeAfterAnEnd(line, state);
     return statusAfterSignal(interruption.signalNumber);
   }

@@ -7,21 +7,29 @@ namespace varnok {
 
 const char* const kUsage =
     "Usage: varnok\n"
-    "       varnok [--summary] [--lf] INPUT OUTPUT BEGIN END\n"
+    "       varnok [--summary] [--progress] [--lf | --record-length N]\n"
+    "              INPUT OUTPUT BEGIN END\n"
     "       varnok --help | --version\n"
     "\n"
     "Copies the text file INPUT to the separate file OUTPUT and removes the\n"
     "columns BEGIN to END (1 to 255, counted from 1, END not below BEGIN) from\n"
     "every record at least END bytes long. Every record is written with a\n"
-    "carriage return and a line feed (with --lf, a line feed alone).\n"
+    "carriage return and a line feed (with --lf, a line feed alone; with\n"
+    "--record-length, nothing).\n"
     "\n"
     "Without arguments it asks for everything on an 80 x 25 screen (or reads\n"
     "the answers from standard input when that is not a terminal).\n"
     "\n"
     "  -            as INPUT: standard input; as OUTPUT: standard output\n"
     "  --summary    write the records in, out and dropped to standard error\n"
+    "  --progress   when standard error is a terminal, show the bytes read, the\n"
+    "               share of the file, the rate and the time left on one line\n"
     "  --lf         LF text: a record ends at a line feed (a carriage return\n"
     "               right before it goes with it), every other byte is data\n"
+    "  --record-length N\n"
+    "               records of exactly N bytes (1 to 32767) with no line ends;\n"
+    "               every byte is data, and the records are written without\n"
+    "               line ends\n"
     "  -h, --help   show this text\n"
     "  --version    show the version and the licence\n"
     "  --           end of options (for a file whose name starts with -)\n"
@@ -53,6 +61,18 @@ bool column(const std::string& word, std::int16_t& value) {
   return true;
 }
 
+constexpr std::string_view kRecordLength = "--record-length";
+
+// The N of --record-length, in any number form a column takes; 0 when the word
+// is not a number from 1 to the longest record.
+int recordLength(const std::string& word) {
+  std::int16_t value = 0;
+  if (!column(word, value) || value < 1 || static_cast<std::size_t>(value) > kMaxRecordLength) {
+    return 0;
+  }
+  return value;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& words) {
@@ -60,8 +80,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   CommandLine line;
   std::vector<std::string> operands;
   bool options = true;
-  for (const std::string& word : words) {
-    if (options && word == "--") {
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    const std::string& word = words[at];
+    if (options &&
+        (word == kRecordLength || word.rfind(std::string(kRecordLength) + "=", 0) == 0)) {
+      const bool joined = word.size() > kRecordLength.size();
+      if (!joined && at + 1 == words.size())
+        return wrong("--record-length needs a number of bytes");
+      const std::string number = joined ? word.substr(kRecordLength.size() + 1) : words[++at];
+      line.recordLength = recordLength(number);
+      if (line.recordLength == 0) {
+        return wrong("--record-length must be 1 - 32767, not " + quotedWord(number));
+      }
+    } else if (options && word == "--") {
       options = false;
     } else if (options && (word == "--help" || word == "-h")) {
       line.mode = CommandLine::Mode::help;
@@ -71,6 +102,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
       return line;
     } else if (options && word == "--summary") {
       line.summary = true;
+    } else if (options && word == "--progress") {
+      line.progress = true;
     } else if (options && word == "--lf") {
       line.lineEnds = LineEnds::lf;
     } else if (options && word.size() > 1 && word[0] == '-') {
@@ -78,6 +111,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
     } else {
       operands.push_back(word);
     }
+  }
+  if (line.recordLength != 0 && line.lineEnds == LineEnds::lf) {
+    return wrong("--record-length and --lf do not go together");
   }
   if (operands.size() < 4) {
     static constexpr std::string_view kOperands[] = {"INPUT", "OUTPUT", "BEGIN", "END"};

@@ -14,11 +14,15 @@ struct CommandLine {
   enum class Mode { dialogue, help, version, copy, wrong };
   Mode mode = Mode::dialogue;
   bool summary = false;    // --summary: the three summary lines on standard error
+  bool progress = false;   // --progress: a progress line on standard error, a terminal
   std::string inputName;   // "-" for standard input
   std::string outputName;  // "-" for standard output
   ColumnRange columns;
   // --lf: LF text, records ended by 10 and written with 10
   LineEnds lineEnds = LineEnds::crOrCrLf;
+  // --record-length N: records of N bytes each, no line ends read or written;
+  // 0 without it
+  int recordLength = 0;
   std::string wrong;  // for Mode::wrong: what is wrong, as one line
 };
 

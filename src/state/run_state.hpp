@@ -52,6 +52,9 @@ struct RunState {
   // How the records of both files end: LF text only from the command line's
   // --lf; the dialogue keeps the default.
   LineEnds lineEnds = LineEnds::crOrCrLf;
+  // Records of this many bytes with no line ends, read and written so, from
+  // the command line's --record-length; 0 for records that end at line ends.
+  int recordLength = 0;
   SequentialFile inputFile;
   SequentialFile outputFile;
   // Doubles, because the screen shows them in a double's number format (up to

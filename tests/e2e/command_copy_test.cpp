@@ -223,7 +223,9 @@ TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
     EXPECT_EQ(copy.errors.rfind("varnok: ", 0), 0u) << ::testing::PrintToString(words);
   }
   EXPECT_EQ(run({"--help"}, Stream::inherited(), Stream::file("usage")).status, 0);
-  EXPECT_NE(slurp(dir_ / "usage").find("varnok [--summary] [--lf] INPUT OUTPUT BEGIN END"),
+  EXPECT_NE(slurp(dir_ / "usage")
+                .find("varnok [--summary] [--progress] [--lf | --record-length N]\n"
+                      "              INPUT OUTPUT BEGIN END"),
             std::string::npos);
   EXPECT_EQ(run({"--version"}, Stream::inherited(), Stream::file("version")).status, 0);
   EXPECT_EQ(slurp(dir_ / "version").rfind("VARNOK " VARNOK_VERSION "\n", 0), 0u);

@@ -171,5 +171,23 @@ TEST(CommandLine, LfAsksForLineFeedTextAnywhereBeforeTheDoubleDash) {
   EXPECT_EQ(parseCommandLine({"--lf"}).mode, Mode::wrong);
 }
 
+TEST(CommandLine, RecordLengthTakesTheNextWordOrTheOneAfterAnEqualsSign) {
+  EXPECT_EQ(parseCommandLine({"a", "b", "1", "2"}).recordLength, 0);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--record-length", "80", "a", "b", "1", "2"},
+        {"a", "b", "1", "2", "--record-length=80"},
+        {"a", "--record-length", "&H50", "b", "1", "2"}}) {
+    const CommandLine line = parseCommandLine(words);
+    ASSERT_EQ(line.mode, Mode::copy) << line.wrong;
+    EXPECT_EQ(line.recordLength, 80);
+    EXPECT_EQ(line.inputName, "a");
+    EXPECT_EQ(line.outputName, "b");
+  }
+  EXPECT_EQ(parseCommandLine({"--record-length", "32767", "a", "b", "1", "2"}).recordLength, 32767);
+  const CommandLine named = parseCommandLine({"--", "--record-length", "b", "1", "2"});
+  ASSERT_EQ(named.mode, Mode::copy) << named.wrong;
+  EXPECT_EQ(named.inputName, "--record-length");
+}
+
 }  // namespace
 }  // namespace varnok

@@ -1,0 +1,241 @@
+// The command line's --progress, seen as a person at a terminal sees it:
+// standard error is a pseudo-terminal in raw mode, so that every byte the
+// program writes arrives as written. The copies are made to last a second or
+// two by an output read slowly or an input typed slowly.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program.hpp"
+#include "support/temporary_folder.hpp"
+#include "support/text_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using varnok::testing::Program;
+using varnok::testing::slurp;
+using varnok::testing::Stream;
+
+// A pseudo-terminal whose every byte, and when the first came, the test keeps.
+class RawTerminal {
+ public:
+  RawTerminal() {
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+      throw std::runtime_error("openpty");
+    termios mode{};
+    ::tcgetattr(slave_, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave_, TCSANOW, &mode);
+    reader_ = std::thread([this] { readAll(); });
+  }
+  ~RawTerminal() {
+    closeSlave();
+    reader_.join();
+    ::close(master_);
+  }
+  int slave() const { return slave_; }
+  // Everything written, once the program has ended.
+  std::string all() {
+    closeSlave();
+    reader_.join();
+    reader_ = std::thread([] {});
+    return bytes_;
+  }
+  Clock::duration firstByteAfter(Clock::time_point start) const { return firstAt_ - start; }
+
+ private:
+  void closeSlave() {
+    if (slave_ >= 0) ::close(std::exchange(slave_, -1));
+  }
+  void readAll() {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) return;  // EIO once no one holds the slave
+      if (bytes_.empty()) firstAt_ = Clock::now();
+      bytes_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  int master_ = -1;
+  int slave_ = -1;
+  std::string bytes_;
+  Clock::time_point firstAt_{};
+  std::thread reader_;
+};
+
+// The texts of the line as drawn, each after its CR; the end after the last.
+std::vector<std::string> drawings(const std::string& line) {
+  std::vector<std::string> texts;
+  std::size_t at = 0;
+  while ((at = line.find('\r', at)) != std::string::npos) {
+    const std::size_t next = line.find('\r', at + 1);
+    texts.push_back(line.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+    at = at + 1;
+  }
+  return texts;
+}
+
+// The text with every number as # and every unit as U, the blanks at its end
+// dropped: "12 MB of 4.0 MB (3%)" is "# U of # U (#%)".
+std::string shapeOf(const std::string& text) {
+  std::string shape;
+  for (std::size_t i = 0; i < text.size();) {
+    if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+      while (i < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+        ++i;
+      shape += '#';
+      for (const char* unit : {" kB", " MB", " B"}) {
+        if (text.compare(i, std::strlen(unit), unit) == 0) {
+          shape += " U";
+          i += std::strlen(unit);
+          break;
+        }
+      }
+    } else {
+      shape += text[i++];
+    }
+  }
+  shape.erase(shape.find_last_not_of(' ') + 1);
+  return shape;
+}
+
+int percentOf(const std::string& text) {
+  const std::size_t open = text.find('(');
+  return std::stoi(text.substr(open + 1));
+}
+
+std::string records(std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i)
+    bytes += std::string(98, static_cast<char>('a' + i % 26)) + "\r\n";
+  return bytes;
+}
+
+class ProgressTest : public ::testing::Test {
+ protected:
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  varnok::testing::TemporaryFolder folder_{"progress"};
+  const fs::path& dir_ = folder_.path();
+};
+
+TEST_F(ProgressTest, OneLineRedrawnAtMostTenTimesASecondThenEnded) {
+  const std::string input = records(40000);  // 4 MB
+  write("in.txt", input);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  RawTerminal terminal;
+  const Clock::time_point start = Clock::now();
+  Program program({.arguments = {"--progress", "in.txt", "-", "1", "10"},
+                   .folder = dir_,
+                   .output = Stream::descriptor(out[1]),
+                   .errors = Stream::descriptor(terminal.slave())});
+  ::close(out[1]);
+  // The output read slowly: 64 KiB every 30 ms, about two seconds in all.
+  std::size_t taken = 0;
+  char buffer[64 * 1024];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    taken += static_cast<std::size_t>(got);
+    std::this_thread::sleep_for(30ms);
+  }
+  ::close(out[0]);
+  ASSERT_EQ(program.wait(), 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_EQ(taken, 40000u * 90);
+  const std::string line = terminal.all();
+  ASSERT_FALSE(line.empty()) << "no progress line in " << seconds << " s";
+  EXPECT_GE(terminal.firstByteAfter(start), 950ms) << "drawn in the first second";
+  ASSERT_EQ(line.back(), '\n') << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  const std::vector<std::string> texts = drawings(line.substr(0, line.size() - 1));
+  ASSERT_GE(texts.size(), 2u) << line;
+  EXPECT_LE(texts.size(), static_cast<std::size_t>(seconds * 10) + 1) << line;
+  int before = 0;
+  for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+    EXPECT_EQ(shapeOf(texts[i]), "# U of # U (#%), # U/s, #:# left") << texts[i];
+    EXPECT_NE(texts[i].find(" of 4.0 MB ("), std::string::npos) << texts[i];
+    EXPECT_GE(percentOf(texts[i]), before) << texts[i];
+    before = percentOf(texts[i]);
+  }
+  EXPECT_EQ(shapeOf(texts.back()), "# U of # U (#%), # U/s, in #:#") << texts.back();
+  EXPECT_EQ(texts.back().rfind("4.0 MB of 4.0 MB (100%), ", 0), 0u) << texts.back();
+}
+
+// Records typed for `forSeconds`, 100 kB every 100 ms, and then `rest`.
+void typeSlowly(Program& program, double forSeconds, const std::string& rest) {
+  const std::string chunk = records(1000);
+  for (int i = 0; i < forSeconds * 10; ++i) {
+    program.type(chunk);
+    std::this_thread::sleep_for(100ms);
+  }
+  program.type(rest);
+  program.closeInput();
+}
+
+TEST_F(ProgressTest, AFailureStandsOnALineOfItsOwn) {
+  RawTerminal terminal;
+  Program program({.arguments = {"--progress", "-", "out.txt", "1", "10"},
+                   .folder = dir_,
+                   .input = Stream::pipe(),
+                   .errors = Stream::descriptor(terminal.slave())});
+  typeSlowly(program, 1.5, std::string(40000, 'x'));  // a record too long: failure 5
+  ASSERT_EQ(program.wait(), 1);
+  const std::string all = terminal.all();
+  const std::size_t lineEnd = all.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << all;
+  const std::vector<std::string> texts = drawings(all.substr(0, lineEnd));
+  ASSERT_GE(texts.size(), 2u) << all;
+  // The size of a pipe is not known: the bytes and the rate only.
+  EXPECT_EQ(shapeOf(texts.front()), "# U, # U/s") << all;
+  EXPECT_EQ(shapeOf(texts.back()), "# U, # U/s, in #:#") << all;
+  const std::string after = all.substr(lineEnd + 1);
+  EXPECT_EQ(after.rfind("varnok: ", 0), 0u) << all;
+  EXPECT_NE(after.find("(error 5)\n"), std::string::npos) << all;
+  EXPECT_EQ(after.find('\r'), std::string::npos) << all;
+}
+
+TEST_F(ProgressTest, NothingWhenStandardErrorIsNoTerminalOrTheCopyIsShort) {
+  {
+    Program program({.arguments = {"--progress", "-", "out.txt", "1", "10"},
+                     .folder = dir_,
+                     .input = Stream::pipe(),
+                     .errors = Stream::file("errors")});
+    typeSlowly(program, 1.5, "");
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(slurp(dir_ / "errors"), "");
+    EXPECT_EQ(fs::file_size(dir_ / "out.txt"), 15000u * 90);
+  }
+  {
+    // A few megabytes from a file: over before the first second, so no line.
+    write("in.txt", records(50000));
+    RawTerminal terminal;
+    Program program({.arguments = {"--progress", "--summary", "in.txt", "out.txt", "1", "10"},
+                     .folder = dir_,
+                     .errors = Stream::descriptor(terminal.slave())});
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(terminal.all(),
+              " RECORDS IN       :  50000\n"
+              " RECORDS OUT      :  50000\n"
+              " RECORDS DROPPED  :  0\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The progress line: its text from the figures, and when it is drawn, on a
+// clock the test moves.
+#include "run/progress_line.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace varnok {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ProgressText, ShowsBytesShareRateAndTimeLeft) {
+  const struct {
+    std::uint64_t bytes;
+    std::optional<std::uint64_t> total;
+    double seconds;
+    bool finished;
+    const char* text;
+  } cases[] = {
+      {12'300'000, 400'000'000, 1.0, false, "12 MB of 400 MB (3%), 12 MB/s, 0:32 left"},
+      {4'000'000'000, 8'000'000'000, 10.0, false, "4.0 GB of 8.0 GB (50%), 400 MB/s, 0:10 left"},
+      {999, 5'000, 2.0, false, "999 B of 5.0 kB (19%), 500 B/s, 0:08 left"},
+      {1'000, std::nullopt, 1.0, false, "1.0 kB, 1.0 kB/s"},
+      {9'960'000, std::nullopt, 1.0, false, "10 MB, 10 MB/s"},
+      {100, 1'000'000, 1.0, false, "100 B of 1.0 MB (0%), 100 B/s, 2:46:39 left"},
+      {0, 1'000, 1.0, false, "0 B of 1.0 kB (0%), 0 B/s"},
+      {2'000, 1'000, 1.0, false, "2.0 kB of 1.0 kB (100%), 2.0 kB/s, 0:00 left"},
+      {400'000'000, 400'000'000, 61.4, true, "400 MB of 400 MB (100%), 6.5 MB/s, in 1:01"},
+      {5, 0, 1.0, true, "5 B of 0 B, 5 B/s, in 0:01"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(progressText(c.bytes, c.total, c.seconds, c.finished), c.text) << c.text;
+  }
+}
+
+// What the line wrote, read back from a pipe.
+class ProgressLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::pipe2(ends_, O_NONBLOCK), 0); }
+  void TearDown() override {
+    ::close(ends_[0]);
+    ::close(ends_[1]);
+  }
+  std::string written() {
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(ends_[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    return text;
+  }
+  int ends_[2] = {-1, -1};
+  const ProgressLine::Clock::time_point start_{};
+};
+
+TEST_F(ProgressLineTest, WaitsASecondThenDrawsAtMostTenTimesASecondAndEndsTheLine) {
+  ProgressLine line(ends_[1], 10'000'000, start_);
+  line.update(1'000'000, start_ + 999ms);
+  EXPECT_EQ(written(), "") << "nothing in the first second";
+  line.update(2'000'000, start_ + 1s);
+  EXPECT_EQ(written(), "\r2.0 MB of 10 MB (20%), 2.0 MB/s, 0:04 left");
+  line.update(2'100'000, start_ + 1099ms);
+  EXPECT_EQ(written(), "") << "not again within a tenth of a second";
+  line.update(10'000'000, start_ + 1100ms);
+  EXPECT_EQ(written(), "\r10 MB of 10 MB (100%), 9.1 MB/s, 0:00 left");
+  // The last text, shorter, covers the end of the one before with blanks.
+  line.end(10'000'000, start_ + 2s);
+  EXPECT_EQ(written(), "\r10 MB of 10 MB (100%), 5.0 MB/s, in 0:02  \n");
+  line.end(10'000'000, start_ + 3s);
+  line.update(10'000'000, start_ + 4s);
+  EXPECT_EQ(written(), "") << "nothing after the end";
+}
+
+TEST_F(ProgressLineTest, AShortCopyDrawsNothingAtAll) {
+  ProgressLine line(ends_[1], std::nullopt, start_);
+  line.update(5'000'000, start_ + 300ms);
+  line.update(9'000'000, start_ + 600ms);
+  line.end(9'000'000, start_ + 900ms);
+  EXPECT_EQ(written(), "");
+}
+
+}  // namespace
+}  // namespace varnok
