@@ -55,7 +55,7 @@ OpenedFile openForInput(const NameMeaning& meaning) {
     const int error = errno;
     if (device) throw Failure{failures::kDeviceUnavailable};
     if (error == ENOENT && !parentExists(path)) throw Failure{failures::kPathNotFound};
-    throw Failure{openFailure(error, false)};
+    throw openFailed(error, false);
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -100,13 +100,13 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
   }
   if (fd < 0) {
     if (device) throw Failure{failures::kDeviceUnavailable};
-    throw Failure{openFailure(errno, true)};
+    throw openFailed(errno, true);
   }
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
-    throw Failure{openFailure(error, true)};
+    throw openFailed(error, true);
   }
   const FileIdentity identity{info.st_dev, info.st_ino};
   // A stream first: an input read from standard input is that stream too.
@@ -161,9 +161,9 @@ void emptyOutput(const OpenedFile& file) {
   // truncation of a file for a rewrite in place and writes the whole file out
   // at its close.
   struct stat info;
-  if (::fstat(file.fd, &info) != 0) throw Failure{openFailure(errno, true)};
+  if (::fstat(file.fd, &info) != 0) throw openFailed(errno, true);
   if (info.st_size == 0) return;
-  if (::ftruncate(file.fd, 0) != 0) throw Failure{openFailure(errno, true)};
+  if (::ftruncate(file.fd, 0) != 0) throw openFailed(errno, true);
 }
 
 }  // namespace varnok
