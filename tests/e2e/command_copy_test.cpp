@@ -270,6 +270,22 @@ TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
   EXPECT_NE(slurp(dir_ / "version").find("MIT"), std::string::npos);
 }
 
+// --version names the file of the licence where an install puts it.
+TEST_F(CommandCopyTest, TheVersionNamesTheLicenceWhereTheInstallPutsIt) {
+  const fs::path prefix = dir_ / "prefix";
+  const std::string install = "cmake --install '" +
+                              fs::path(varnok::testing::varnokBinary()).parent_path().string() +
+                              "' --prefix '" + prefix.string() + "' > /dev/null 2>&1";
+  if (std::system(install.c_str()) != 0) {
+    GTEST_SKIP() << "needs cmake --install of the build the program comes from";
+  }
+  ASSERT_EQ(run({"--version"}, Stream::inherited(), Stream::file("version")).status, 0);
+  EXPECT_NE(slurp(dir_ / "version").find(" share/doc/varnok/copyright "), std::string::npos)
+      << slurp(dir_ / "version");
+  EXPECT_NE(slurp(prefix / "share/doc/varnok/copyright").find("Permission is hereby granted"),
+            std::string::npos);
+}
+
 // A signal while the input waits: the records read so far are written, the
 // output closed, and the status is 128 + N.
 TEST_F(CommandCopyTest, ASignalEndsTheCopyWithTheOutputWritten) {
