@@ -27,7 +27,8 @@ enum class FailureMeaning : std::uint8_t {
   deviceUnavailable,
   permissionDenied,
   lockConflict,  // another run holds the file
-  noAccess,      // a read-only file, a folder
+  accessDenied,  // the system's permission denied: a file the user may not read or write
+  noAccess,      // a folder, a file the system will not have opened so (EPERM)
   pathNotFound,
   textOnly,  // a number the program knows only to show its text
 };
@@ -74,6 +75,7 @@ inline constexpr FailureRow kRows[] = {
   {70, permissionDenied,  "Permission denied",       "permission denied"},
   {71, textOnly,          "Disk not ready",          {}},
   {72, textOnly,          "Disk-media error",        {}},
+  {75, accessDenied,      "Path/File access error",  "permission denied", EACCES},
   {75, noAccess,          "Path/File access error",  "no access (a read-only file or a folder)"},
   {76, pathNotFound,      "Path not found",          "path not found"},
 };
@@ -146,6 +148,7 @@ inline constexpr std::int16_t kTooManyFiles = numberOf(FailureMeaning::tooManyFi
 inline constexpr std::int16_t kDeviceUnavailable = numberOf(FailureMeaning::deviceUnavailable);
 inline constexpr std::int16_t kPermissionDenied = numberOf(FailureMeaning::permissionDenied);
 inline constexpr std::int16_t kLockConflict = numberOf(FailureMeaning::lockConflict);
+inline constexpr std::int16_t kAccessDenied = numberOf(FailureMeaning::accessDenied);
 inline constexpr std::int16_t kNoAccess = numberOf(FailureMeaning::noAccess);
 inline constexpr std::int16_t kPathNotFound = numberOf(FailureMeaning::pathNotFound);
 }  // namespace failures

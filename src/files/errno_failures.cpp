@@ -58,4 +58,8 @@ std::int16_t transferFailure(int error) {
   }
 }
 
+Failure openFailed(int error, bool forWriting) {
+  return Failure{openFailure(error, forWriting), Stage::none, error == EACCES ? EACCES : 0};
+}
+
 }  // namespace varnok

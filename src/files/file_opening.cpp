@@ -55,7 +55,7 @@ OpenedFile openForInput(const NameMeaning& meaning) {
     const int error = errno;
     if (device) throw Failure{failures::kDeviceUnavailable};
     if (error == ENOENT && !parentExists(path)) throw Failure{failures::kPathNotFound};
-    throw Failure{openFailure(error, false)};
+    throw openFailed(error, false);
   }
   struct stat info;
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -63,11 +63,12 @@ OpenedFile openForInput(const NameMeaning& meaning) {
     throw Failure{failures::kNoAccess};
   }
   const bool regular = S_ISREG(info.st_mode);
+  const FileBehind behind = fileBehind(fd, info, O_RDONLY);
   if (regular) {
-    lockForRun(fd, false);
+    lockForRun(fd, false, behind.fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
-  return OpenedFile{fd, FileIdentity{info.st_dev, info.st_ino}, regular, info.st_size};
+  return OpenedFile{fd, behind.identity, regular, info.st_size, behind.fd};
 }
 
 OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
@@ -76,10 +77,15 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
   if (!device && input != nullptr) {
     // The name as an input name would be read: other letter case reaching the
     // input is the input, even where the name as typed would make a new file.
+    // Looked at without opening it: an open for writing through an overlay
+    // would copy a lower layer's file up first.
+    const std::string resolved = resolveLetterCase(meaning.path);
     struct stat existing;
-    if (::stat(resolveLetterCase(meaning.path).c_str(), &existing) == 0 &&
-        FileIdentity{existing.st_dev, existing.st_ino} == *input) {
-      throw Failure{failures::kOutputIsInput, Stage::none, 0, ownStreamOf(existing)};
+    if (::stat(resolved.c_str(), &existing) == 0) {
+      const FileIdentity identity = identityOfName(resolved.c_str(), existing);
+      if (identity == *input) {
+        throw Failure{failures::kOutputIsInput, Stage::none, 0, ownStreamOf(existing, identity)};
+      }
     }
   }
   const std::string path = device ? meaning.path : resolveLetterCase(meaning.path, true);
@@ -100,25 +106,26 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
   }
   if (fd < 0) {
     if (device) throw Failure{failures::kDeviceUnavailable};
-    throw Failure{openFailure(errno, true)};
+    throw openFailed(errno, true);
   }
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
-    throw Failure{openFailure(error, true)};
+    throw openFailed(error, true);
   }
-  const FileIdentity identity{info.st_dev, info.st_ino};
+  const FileBehind behind = fileBehind(fd, info, O_WRONLY);
   // A stream first: an input read from standard input is that stream too.
-  const OwnStream stream = ownStreamOf(info);
-  if (stream != OwnStream::none || (input != nullptr && *input == identity)) {
+  const OwnStream stream = ownStreamOf(info, behind.identity);
+  if (stream != OwnStream::none || (input != nullptr && *input == behind.identity)) {
     ::close(fd);
+    if (behind.fd >= 0) ::close(behind.fd);
     throw Failure{failures::kOutputIsInput, Stage::none, 0, stream};
   }
   const bool regular = S_ISREG(info.st_mode);
-  if (regular) lockForRun(fd, true);
+  if (regular) lockForRun(fd, true, behind.fd);
   if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return OpenedFile{fd, identity, regular, regular ? info.st_size : 0};
+  return OpenedFile{fd, behind.identity, regular, regular ? info.st_size : 0, behind.fd};
 }
 
 namespace {
@@ -134,7 +141,11 @@ bool setWholeFileLock(int fd, short type) {
 
 }  // namespace
 
-void lockForRun(int fd, bool exclusive) {
+namespace {
+
+// Both kinds on `fd`; false where one is held against it (what was taken is
+// given up again).
+bool lockBothKinds(int fd, bool exclusive) {
   // Each kind is taken where the file system has it; any error but a lock
   // held against it means none of that kind to keep (for a standard stream
   // also a descriptor not open the way the lock needs).
@@ -143,9 +154,19 @@ void lockForRun(int fd, bool exclusive) {
   if (!refused && !setWholeFileLock(fd, exclusive ? F_WRLCK : F_RDLCK)) {
     refused = errno == EAGAIN || errno == EACCES;
   }
-  if (!refused) return;
-  if (flocked) ::flock(fd, LOCK_UN);  // a standard stream's file stays open elsewhere
+  if (refused && flocked) ::flock(fd, LOCK_UN);  // a standard stream's file stays open elsewhere
+  return !refused;
+}
+
+}  // namespace
+
+void lockForRun(int fd, bool exclusive, int behindFd) {
+  if (lockBothKinds(fd, exclusive)) {
+    if (behindFd < 0 || lockBothKinds(behindFd, exclusive)) return;
+    unlockForRun(fd);
+  }
   ::close(fd);
+  if (behindFd >= 0) ::close(behindFd);
   throw Failure{failures::kLockConflict, Stage::none, EWOULDBLOCK};
 }
 
@@ -161,9 +182,9 @@ void emptyOutput(const OpenedFile& file) {
   // truncation of a file for a rewrite in place and writes the whole file out
   // at its close.
   struct stat info;
-  if (::fstat(file.fd, &info) != 0) throw Failure{openFailure(errno, true)};
+  if (::fstat(file.fd, &info) != 0) throw openFailed(errno, true);
   if (info.st_size == 0) return;
-  if (::ftruncate(file.fd, 0) != 0) throw Failure{openFailure(errno, true)};
+  if (::ftruncate(file.fd, 0) != 0) throw openFailed(errno, true);
 }
 
 }  // namespace varnok

@@ -1,29 +1,27 @@
 // Opening a named file or device node for the program, and knowing it again:
 // the open failures become the numbers of the file table, and an output file
 // that is the input reached another way (another path, a link, other letter
-// case) is refused with 55 before anything in it is touched.
+// case, another view of an overlay) is refused with 55 before anything in it
+// is touched.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
 
+#include "files/file_identity.hpp"
 #include "files/file_names.hpp"
 
 namespace varnok {
-
-// Which file a descriptor has open, whatever name reached it.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 struct OpenedFile {
   int fd = -1;
   FileIdentity identity;
   bool regular = false;
   off_t size = 0;  // of a regular file, at the open
+  // The file of an overlay's layer behind it, held for its locks (see
+  // fileBehind); closed with `fd`. -1 where none.
+  int behindFd = -1;
 };
 
 // A path or a device node to read (not KYBD: or SCRN:). A regular file is
@@ -49,8 +47,9 @@ void emptyOutput(const OpenedFile& file);
 // lock of the open file description, so that other programs meet them
 // whichever kind they use (Python's fcntl.lockf, databases, editors). A file
 // locked against this run is closed and refused with 70. On a file system
-// without locks the run goes on without.
-void lockForRun(int fd, bool exclusive);
+// without locks the run goes on without. `behindFd`, the file of the layer
+// behind an overlay's (or -1), is locked alike and closed with it.
+void lockForRun(int fd, bool exclusive, int behindFd = -1);
 // Gives both up, for a descriptor whose open file others share.
 void unlockForRun(int fd);
 

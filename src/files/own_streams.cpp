@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "files/file_opening.hpp"
+#include "files/file_identity.hpp"
 
 namespace varnok {
 
@@ -39,7 +39,7 @@ void keepOutputsOffOwnStreams(OwnStreams streams) {
     if (fd == STDOUT_FILENO && !streams.standardOutput) continue;
     struct stat info;
     if (::fstat(fd, &info) != 0 || S_ISCHR(info.st_mode)) continue;
-    kept.streams[kept.count++] = {which, FileIdentity{info.st_dev, info.st_ino}};
+    kept.streams[kept.count++] = {which, identityOf(fd, info)};
   }
   struct stat info;
   if (streams.terminalFd >= 0 && ::fstat(streams.terminalFd, &info) == 0 && S_ISCHR(info.st_mode)) {
@@ -48,13 +48,12 @@ void keepOutputsOffOwnStreams(OwnStreams streams) {
   }
 }
 
-OwnStream ownStreamOf(const struct stat& output) {
+OwnStream ownStreamOf(const struct stat& output, const FileIdentity& identity) {
   if (S_ISCHR(output.st_mode)) {
     const bool terminal = kept.terminal && (output.st_rdev == kept.terminalDevice ||
                                             output.st_rdev == ::makedev(kTtyMajor, kTtyMinor));
     return terminal ? OwnStream::terminal : OwnStream::none;
   }
-  const FileIdentity identity{output.st_dev, output.st_ino};
   for (int i = 0; i < kept.count; ++i) {
     if (kept.streams[i].identity == identity) return kept.streams[i].which;
   }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "base/failure.hpp"
+#include "files/file_identity.hpp"
 
 namespace varnok {
 
@@ -23,8 +24,9 @@ void keepOutputsOffOwnStreams(OwnStreams streams);
 // Which of them an output opened as `output` is, if one: the one decision,
 // whatever name reached the file, that the dialogue and the command line both
 // take (the refusal carries it, Failure::ownStream). Standard input first, then
-// output, then error, where one file is several.
-OwnStream ownStreamOf(const struct stat& output);
+// output, then error, where one file is several. `identity` is the output's
+// (files/file_identity.hpp: through an overlay, its layer's file).
+OwnStream ownStreamOf(const struct stat& output, const FileIdentity& identity);
 
 // Standard streams that are closed at the start are opened on /dev/null, so
 // that no file this program opens takes their number (a message or the

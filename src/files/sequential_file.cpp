@@ -72,6 +72,7 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
   }
   const OpenedFile opened = openForInput(meaning);
   fd_ = opened.fd;
+  behindFd_ = opened.behindFd;
   identity_ = opened.identity;
   identified_ = true;
   sizeToRead_ = opened.regular ? opened.size : -1;
@@ -101,6 +102,7 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
         if (console != nullptr) console->betweenChunks();
       });
   fd_ = opened.fd;
+  behindFd_ = opened.behindFd;
   identity_ = opened.identity;
   identified_ = true;
   regular_ = opened.regular;
@@ -120,12 +122,14 @@ void SequentialFile::beginWriting() {
 void SequentialFile::openStandardInput(LineEnds ends) {
   struct stat info;
   const int fd = ownCopyOf(STDIN_FILENO, info);
+  const FileBehind behind = fileBehind(fd, info, O_RDONLY);
   if (S_ISREG(info.st_mode)) {
-    lockForRun(fd, false);
+    lockForRun(fd, false, behind.fd);
     streamLocked_ = true;
   }
   fd_ = fd;
-  identity_ = FileIdentity{info.st_dev, info.st_ino};
+  behindFd_ = behind.fd;
+  identity_ = behind.identity;
   identified_ = true;
   // Read as a file only from its start: a shell may hand over a file partly read.
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
@@ -139,17 +143,19 @@ void SequentialFile::openStandardInput(LineEnds ends) {
 void SequentialFile::openStandardOutput(const SequentialFile& other, LineEnds ends) {
   struct stat info;
   const int fd = ownCopyOf(STDOUT_FILENO, info);
-  const FileIdentity identity{info.st_dev, info.st_ino};
-  if (other.identified_ && other.isOpen() && other.identity_ == identity) {
+  const FileBehind behind = fileBehind(fd, info, O_WRONLY);
+  if (other.identified_ && other.isOpen() && other.identity_ == behind.identity) {
     ::close(fd);
+    if (behind.fd >= 0) ::close(behind.fd);
     throw Failure{failures::kOutputIsInput};
   }
   if (S_ISREG(info.st_mode)) {
-    lockForRun(fd, true);
+    lockForRun(fd, true, behind.fd);
     streamLocked_ = true;
   }
   fd_ = fd;
-  identity_ = identity;
+  behindFd_ = behind.fd;
+  identity_ = behind.identity;
   identified_ = true;
   regular_ = S_ISREG(info.st_mode);
   // Whole records are cut back to from where this run began writing: after
@@ -167,6 +173,8 @@ int SequentialFile::closeDescriptor() {
   // A standard stream's file stays open in whoever handed it over, and with
   // it the locks: given up here, as a named file's go with its close.
   if (std::exchange(streamLocked_, false)) unlockForRun(fd_);
+  // The layer's file is this program's own: its close gives up its locks.
+  if (behindFd_ >= 0) ::close(std::exchange(behindFd_, -1));
   return ::close(fd_);
 }
 

@@ -99,6 +99,7 @@ class SequentialFile {
 
   Mode mode_ = Mode::closed;
   int fd_ = -1;
+  int behindFd_ = -1;        // the file of an overlay's layer behind fd_, for its locks
   bool identified_ = false;  // false for the console devices
   FileIdentity identity_;
   bool regular_ = false;

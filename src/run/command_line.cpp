@@ -42,7 +42,9 @@ const char* const kVersionText =
     "\n"
     "Copyright (c) 2026 The VARNOK developers\n"
     "MIT License: free to use, copy, change and pass on, with this notice;\n"
-    "no warranty. The full text is in the LICENSE file that comes with it.\n";
+    "no warranty. The full text is in share/doc/varnok/copyright where it is\n"
+    "installed (under /usr/local, or /usr from its package), and in LICENSE\n"
+    "with its source.\n";
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -42,13 +43,15 @@ struct Copy {
 class CommandCopyTest : public ::testing::Test {
  protected:
   // Runs the program with `arguments` in the folder, standard error into a file.
+  // `through`: a command it runs under (setpriv ...).
   Copy run(const Words& arguments, Stream input = Stream::inherited(),
-           Stream output = Stream::inherited()) {
+           Stream output = Stream::inherited(), const Words& through = {}) {
     Program program({.arguments = arguments,
                      .folder = dir_,
                      .input = std::move(input),
                      .output = std::move(output),
-                     .errors = Stream::file("errors")});
+                     .errors = Stream::file("errors"),
+                     .through = through});
     const Exit status = program.wait();
     return Copy{status, slurp(dir_ / "errors"), program.output()};
   }
@@ -149,6 +152,43 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
   }
 }
 
+// Where the system says permission denied (a file the user may not read, or
+// may not write), the words say so; a folder is no access. The number is 75
+// for all of them.
+TEST_F(CommandCopyTest, APermissionDeniedIsSaidSo) {
+  const Words asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  const std::string reachable = "setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
+                                varnok::testing::varnokBinary() + "'";
+  if (::geteuid() != 0 || std::system(reachable.c_str()) != 0) {
+    GTEST_SKIP() << "needs root and setpriv, and a build the user nobody may run, to run the "
+                    "program as a user the permissions hold for";
+  }
+  fs::permissions(dir_, fs::perms::all);
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n";
+  fs::permissions(dir_ / "in.txt", fs::perms::owner_read | fs::perms::others_read);
+  std::ofstream(dir_ / "secret.txt", std::ios::binary) << "abcdefghij\r\n";
+  fs::permissions(dir_ / "secret.txt", fs::perms::none);
+  std::ofstream(dir_ / "kept.txt", std::ios::binary) << "theirs\r\n";
+  fs::permissions(dir_ / "kept.txt", fs::perms::owner_read | fs::perms::others_read);
+  fs::create_directory(dir_ / "sub");
+  const struct {
+    Words words;
+    const char* line;
+  } cases[] = {
+      {{"secret.txt", "out.txt", "1", "2"}, "varnok: secret.txt: permission denied (error 75)\n"},
+      {{"in.txt", "kept.txt", "1", "2"}, "varnok: kept.txt: permission denied (error 75)\n"},
+      {{"in.txt", "sub", "1", "2"},
+       "varnok: sub: no access (a read-only file or a folder) (error 75)\n"},
+  };
+  for (const auto& c : cases) {
+    const Copy copy = run(c.words, Stream::inherited(), Stream::inherited(), asNobody);
+    const std::string words = ::testing::PrintToString(c.words);
+    EXPECT_EQ(copy.status, 1) << words;
+    EXPECT_EQ(copy.errors, c.line) << words;
+  }
+  EXPECT_EQ(slurp(dir_ / "kept.txt"), "theirs\r\n");
+}
+
 // An output that is one of the program's own streams is named as that stream,
 // however the name reaches it: a backslash or other letter case in a folder
 // reach the same file as the name the shell opened.
@@ -230,6 +270,22 @@ TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
   EXPECT_EQ(run({"--version"}, Stream::inherited(), Stream::file("version")).status, 0);
   EXPECT_EQ(slurp(dir_ / "version").rfind("VARNOK " VARNOK_VERSION "\n", 0), 0u);
   EXPECT_NE(slurp(dir_ / "version").find("MIT"), std::string::npos);
+}
+
+// --version names the file of the licence where an install puts it.
+TEST_F(CommandCopyTest, TheVersionNamesTheLicenceWhereTheInstallPutsIt) {
+  const fs::path prefix = dir_ / "prefix";
+  const std::string install = "cmake --install '" +
+                              fs::path(varnok::testing::varnokBinary()).parent_path().string() +
+                              "' --prefix '" + prefix.string() + "' > /dev/null 2>&1";
+  if (std::system(install.c_str()) != 0) {
+    GTEST_SKIP() << "needs cmake --install of the build the program comes from";
+  }
+  ASSERT_EQ(run({"--version"}, Stream::inherited(), Stream::file("version")).status, 0);
+  EXPECT_NE(slurp(dir_ / "version").find(" share/doc/varnok/copyright "), std::string::npos)
+      << slurp(dir_ / "version");
+  EXPECT_NE(slurp(prefix / "share/doc/varnok/copyright").find("Permission is hereby granted"),
+            std::string::npos);
 }
 
 // A signal while the input waits: the records read so far are written, the

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/headless_run.hpp"
@@ -272,6 +274,99 @@ TEST_F(NeighboursTest, RecordLocksOfOtherProgramsAreRefusedWith70) {
   // Given up: free for the next run.
   EXPECT_EQ(run({"in.txt", "theirs.txt", "3", "5"}).status, 0);
   EXPECT_EQ(slurp(dir_ / "theirs.txt"), expected(3, 5));
+}
+
+// An overlay (as containers mount them) shows the files of its layers under a
+// device of its own: a file made in the upper layer keeps its inode number,
+// one copied up from the lower layer shows the lower file's number. Named
+// through the merged view and through a layer, one file is one file: refused
+// as the input (55) and untouched, and two runs through the two views meet in
+// their locks (70).
+TEST_F(NeighboursTest, AnOverlaysViewsOfOneFileAreThatFile) {
+  for (const char* folder : {"lower", "upper", "work", "merged"})
+    fs::create_directory(dir_ / folder);
+  const std::string at = dir_.string();
+  const std::string mount = "mount -t overlay overlay -o lowerdir=" + at + "/lower,upperdir=" + at +
+                            "/upper,workdir=" + at + "/work " + at + "/merged 2> /dev/null";
+  if (::geteuid() != 0 || std::system(mount.c_str()) != 0) {
+    GTEST_SKIP() << "needs root, to mount an overlay (mount -t overlay), on a /tmp that is not "
+                    "itself an overlay's";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { (void)std::system(("umount -l '" + at + "/merged'").c_str()); }
+  } unmount{at};
+  std::ofstream(dir_ / "upper" / "made.txt", std::ios::binary) << kInput;
+  std::ofstream(dir_ / "lower" / "copied.txt", std::ios::binary) << "abc\r\n";
+  std::ofstream(dir_ / "merged" / "copied.txt", std::ios::binary | std::ios::app) << "def\r\n";
+  std::ofstream(dir_ / "lower" / "below.txt", std::ios::binary) << kInput;
+  ASSERT_TRUE(fs::exists(dir_ / "upper" / "copied.txt"));
+
+  const struct {
+    const char* input;
+    const char* output;
+  } sameFile[] = {
+      {"upper/made.txt", "merged/made.txt"},     {"merged/made.txt", "upper/made.txt"},
+      {"upper/copied.txt", "merged/copied.txt"}, {"merged/copied.txt", "upper/copied.txt"},
+      {"merged/below.txt", "lower/below.txt"},
+  };
+  for (const auto& c : sameFile) {
+    const std::string before = slurp(dir_ / c.input);
+    const Copy copy = run({c.input, c.output, "1", "2"});
+    EXPECT_EQ(copy.status, 1) << c.input << " to " << c.output;
+    EXPECT_EQ(copy.errors, std::string("varnok: ") + c.output + ": is the input file (error 55)\n");
+    EXPECT_EQ(slurp(dir_ / c.input), before) << c.input << " to " << c.output;
+  }
+
+  // A run writing through one view holds the file against runs through the other.
+  const std::string locked = ": locked by another program (error 70)\n";
+  for (const auto& [first, second] : {std::pair{"merged/made.txt", "upper/made.txt"},
+                                      std::pair{"upper/copied.txt", "merged/copied.txt"}}) {
+    Program writer(typedHeadless(dir_));
+    ASSERT_TRUE(writer.type(std::string("in.txt\r") + first + "\r3\r5\rn\r"));
+    ASSERT_TRUE(writer.waitForKeys());
+    const Copy reading = run({second, "other.txt", "1", "1"});
+    EXPECT_EQ(reading.status, 1) << first << " then " << second;
+    EXPECT_EQ(reading.errors, "varnok: " + std::string(second) + locked);
+    const Copy writing = run({"in.txt", second, "1", "1"});
+    EXPECT_EQ(writing.status, 1) << first << " then " << second;
+    EXPECT_EQ(writing.errors, "varnok: " + std::string(second) + locked);
+    ASSERT_TRUE(writer.type("\r"));
+    writer.closeInput();
+    EXPECT_EQ(writer.wait(), 0);
+    EXPECT_EQ(slurp(dir_ / second), expected(3, 5));
+  }
+}
+
+// A FUSE pass-through (bindfs) shows the files of its source folder under a
+// device of its own and their inode numbers: one file too, both ways, and a
+// lock on the source meets a run through the view.
+TEST_F(NeighboursTest, AFilePassedThroughFuseIsThatFile) {
+  fs::create_directory(dir_ / "source");
+  fs::create_directory(dir_ / "view");
+  const std::string at = dir_.string();
+  const std::string mount = "bindfs '" + at + "/source' '" + at + "/view' 2> /dev/null";
+  if (::geteuid() != 0 || std::system("command -v bindfs > /dev/null") != 0 ||
+      std::system(mount.c_str()) != 0) {
+    GTEST_SKIP() << "needs root, bindfs and /dev/fuse, to mount a FUSE pass-through";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { (void)std::system(("umount -l '" + at + "/view'").c_str()); }
+  } unmount{at};
+  std::ofstream(dir_ / "source" / "data.txt", std::ios::binary) << kInput;
+  for (const auto& [input, output] : {std::pair{"source/data.txt", "view/data.txt"},
+                                      std::pair{"view/data.txt", "source/data.txt"}}) {
+    const Copy copy = run({input, output, "1", "2"});
+    EXPECT_EQ(copy.status, 1) << input << " to " << output;
+    EXPECT_EQ(copy.errors, std::string("varnok: ") + output + ": is the input file (error 55)\n");
+  }
+  EXPECT_EQ(slurp(dir_ / "source" / "data.txt"), kInput);
+  const RecordLockOfAnotherProgram other(dir_ / "source" / "data.txt", true);
+  ASSERT_TRUE(other.locked());
+  const Copy reading = run({"view/data.txt", "other.txt", "1", "1"});
+  EXPECT_EQ(reading.status, 1);
+  EXPECT_EQ(reading.errors, "varnok: view/data.txt: locked by another program (error 70)\n");
 }
 
 TEST_F(NeighboursTest, WordsInMessagesCannotTalkToTheTerminal) {

@@ -24,6 +24,9 @@ check_example() {
   diff -u "$work/$name.expected" "$work/$name.trimmed"
 }
 check_example example
+# The headless screen is all 25 rows, as the README says; its example leaves
+# out the empty ones at the foot.
+[ "$(wc -l < "$work/example.actual")" -eq 25 ] || { echo "the headless screen is not 25 lines"; exit 1; }
 check_example "script example"
 
 "$source_dir/doc/example-input" > "$work/orders.txt"

@@ -122,6 +122,18 @@ TEST_F(ViewerTerminalTest, NErasesTheRulerAndTheRunGoesOn) {
       << "the ruler row was erased before the end";
 }
 
+// Ctrl+C at the viewer's question is an answer, not a break: the watching
+// stops, and the copy goes on to its end.
+TEST_F(ViewerTerminalTest, CtrlCAtTheQuestionStopsOnlyTheWatching) {
+  auto terminal = start("xterm-256color", 1, 10);
+  terminal->send("\x03");
+  EXPECT_EQ(terminal->waitForExit(), 0);
+  EXPECT_EQ(slurp(dir_ / "out.txt"), std::string(70, 'a') + "\r\nshort\r\n" +
+                                         std::string(690, 'b') + "\r\n" + std::string(80, 'c') +
+                                         "\r\n");
+  EXPECT_EQ(terminal->outputLines().find("*Break*"), std::string::npos);
+}
+
 TEST_F(ViewerTerminalTest, KeysTypedAheadAnswerTheQuestionsAndQKeepsEarlierRecords) {
   auto terminal = start("xterm-256color", 3, 5);
   terminal->send("yyq");
