@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/failure.hpp"
 
 namespace varnok {
@@ -10,6 +14,23 @@ namespace {
 constexpr char kCarriageReturn = static_cast<char>(bytes::kCarriageReturn);
 constexpr char kLineFeed = static_cast<char>(bytes::kLineFeed);
 constexpr char kEndOfData = static_cast<char>(bytes::kEndOfData);
+
+// Past the 0 bytes from `from` on: the first other byte, or `to`. Files padded
+// with runs of them (sparse files, exports filled with low-values) would
+// otherwise cost a pass of the record loop for every byte dropped.
+const char* pastNuls(const char* from, const char* to) {
+#if defined(__SSE2__)
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const unsigned zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    if (zeros != 0xFFFF) return from + __builtin_ctz(~zeros);
+    from += 16;
+  }
+#endif
+  while (from != to && *from == 0) ++from;
+  return from;
+}
 }  // namespace
 
 RecordSplitter::RecordSplitter(ByteSource& source, LineEnds ends)
@@ -84,7 +105,7 @@ std::string_view RecordSplitter::readAnyRecord() {
     if (*special == 0) {
       keep(segment, special);
       copied = true;
-      segment = scan = special + 1;
+      segment = scan = pastNuls(special + 1, end);
       continue;
     }
     const bool afterLineFeed = special != segment ? special[-1] == kLineFeed
