@@ -1,15 +1,19 @@
-// The floor under any copy built as ours is: the input read into one reused
-// buffer, its bytes moved into the output buffer as they are (the record loop
-// with nothing to cut), the output written. With `writer`, a second thread
-// writes each full output buffer while the next one fills, as ours does on
-// more than one core. No records, no checks: what is left of our time above
-// this is the record loop's own.
-//   copy_floor IN OUT [writer]
+// The floor under any copy built as ours. `direct`: the input read into one
+// page-aligned buffer of 256 KiB and written from it as it is (dd bs=256K),
+// the least any read-and-write copy does. Otherwise the input read into one
+// reused buffer, its bytes moved into the output buffer as they are (the
+// record loop with nothing to cut), the output written; with `writer`, a
+// second thread writes each full output buffer while the next one fills, as
+// ours does on more than one core. No records, no checks: what is left of our
+// time above this is the record loop's own. Every buffer starts on a page, as
+// ours do.
+//   copy_floor IN OUT [writer|direct]
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +24,14 @@ namespace {
 
 constexpr std::size_t kInput = 256 * 1024;
 constexpr std::size_t kOutput = 2 * 1024 * 1024;
+
+struct Free {
+  void operator()(char* bytes) const { std::free(bytes); }
+};
+using Buffer = std::unique_ptr<char[], Free>;
+Buffer onAPage(std::size_t size) {
+  return Buffer(static_cast<char*>(std::aligned_alloc(4096, size)));
+}
 
 bool writeAll(int fd, const char* bytes, std::size_t count) {
   while (count != 0) {
@@ -91,10 +103,20 @@ int main(int argc, char** argv) {
     std::perror("copy_floor");
     return 1;
   }
-  const bool threaded = argc > 3 && std::string_view(argv[3]) == "writer";
-  std::unique_ptr<char[]> input(new char[kInput]);
-  std::unique_ptr<char[]> outputs[2] = {std::unique_ptr<char[]>(new char[kOutput]),
-                                        std::unique_ptr<char[]>(new char[kOutput])};
+  const std::string_view mode = argc > 3 ? argv[3] : "";
+  const bool threaded = mode == "writer";
+  Buffer input = onAPage(kInput);
+  if (mode == "direct") {
+    off_t at = 0;
+    for (;;) {
+      const ssize_t got = ::pread(in, input.get(), kInput, at);
+      if (got < 0 || (got > 0 && !writeAll(out, input.get(), static_cast<std::size_t>(got))))
+        return 1;
+      if (got == 0) return ::close(out) == 0 ? 0 : 1;
+      at += got;
+    }
+  }
+  Buffer outputs[2] = {onAPage(kOutput), onAPage(kOutput)};
   std::unique_ptr<Writer> writer;
   if (threaded) writer = std::make_unique<Writer>(out);
   int current = 0;

@@ -1,7 +1,7 @@
 #include "dialogue/conversions.hpp"
 
-#include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace varnok {
@@ -135,13 +135,18 @@ bool mismatchesItsMark(const Decimal& number, double parsed) {
 }
 
 // The nearest whole number, a half to the even neighbour, whatever rounding
-// the caller has set.
+// the caller has set: every step is exact. Worked out here rather than with
+// nearbyint and the rounding mode, which would load libm at every start.
 double nearestWholeNumber(double parsed) {
-  const int savedRounding = std::fegetround();
-  std::fesetround(FE_TONEAREST);
-  const double whole = std::nearbyint(parsed);
-  std::fesetround(savedRounding);
-  return whole;
+  constexpr double kAllWhole = 4503599627370496.0;  // 2 to the 52nd: from here on every double is
+  if (!(parsed > -kAllWhole && parsed < kAllWhole)) return parsed;
+  const auto whole = static_cast<std::int64_t>(parsed);  // toward zero
+  const double towardZero = static_cast<double>(whole);
+  const double fraction = parsed - towardZero;  // its bits are those of parsed below the point
+  const double away = towardZero + (parsed < 0 ? -1.0 : 1.0);
+  const double size = fraction < 0 ? -fraction : fraction;
+  if (size != 0.5) return size < 0.5 ? towardZero : away;
+  return whole % 2 == 0 ? towardZero : away;
 }
 
 // Beyond a double is an overflow, then the type mark is held against the

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <new>
 #include <utility>
 
 #include "base/failure.hpp"
@@ -41,7 +40,7 @@ void OutputBuffer::startFile(int fd, bool regular, off_t start) {
   committed_ = start;
   committedRecords_ = 0;
   writeFailed_ = false;
-  out_.reset(new char[kFirstSize]);
+  out_ = pageBuffer(kFirstSize);
   size_ = kFirstSize;
   used_ = 0;
   records_ = 0;
@@ -53,7 +52,7 @@ void OutputBuffer::startScreen(ConsoleDevice& screen) {
   screen_ = &screen;
   committedRecords_ = 0;
   writeFailed_ = false;
-  out_.reset(new char[kFirstSize]);
+  out_ = pageBuffer(kFirstSize);
   size_ = kFirstSize;
   used_ = 0;
   records_ = 0;
@@ -90,7 +89,7 @@ void OutputBuffer::flush() {
     noWriter_ = !writer_;
   }
   if (!spare_) {
-    spare_.reset(new (std::nothrow) char[kFirstSize]);
+    spare_ = tryPageBuffer(kFirstSize);
     spareSize_ = spare_ ? kFirstSize : 0;
   }
   if (!spare_) {  // no memory for a second buffer: written here and now
@@ -121,8 +120,8 @@ void OutputBuffer::flush() {
   }
   const std::size_t grown = std::min(2 * spareSize_, kLargestSize);
   if (size_ < grown) {
-    if (char* larger = new (std::nothrow) char[grown]) {
-      out_.reset(larger);
+    if (PageBuffer larger = tryPageBuffer(grown)) {
+      out_ = std::move(larger);
       size_ = grown;
     }
   }

@@ -1,7 +1,7 @@
 // The output of a file being written: whole records gathered in a buffer; a
 // full buffer goes to a writer thread while the next one fills. The buffers
-// are of 256 KiB; after 16 hand-overs (4 MiB) they grow, one hand-over after
-// another, to 2 MiB, so that a long output is handed over a few hundred times
+// start on a page (page_buffer.hpp) and are of 256 KiB; after 16 hand-overs (4 MiB) they grow, one
+// hand-over after another, to 2 MiB, so that a long output is handed over a few hundred times
 // rather than thousands (each hand-over a wake-up on both sides).
 //
 // Without a writer thread (one CPU, or no thread to be had) a buffer handed
@@ -35,6 +35,7 @@
 
 #include "base/control_bytes.hpp"
 #include "files/console_device.hpp"
+#include "files/page_buffer.hpp"
 #include "files/special_bytes.hpp"
 
 namespace varnok {
@@ -128,11 +129,11 @@ class OutputBuffer {
   int flagsBefore_ = -1;  // the descriptor's flags as found
   bool regular_ = false;
   ConsoleDevice* screen_ = nullptr;  // set when writing to the screen
-  std::unique_ptr<char[]> out_;
+  PageBuffer out_;
   std::size_t size_ = 0;  // of out_
   std::size_t used_ = 0;
-  std::size_t records_ = 0;        // in out_
-  std::unique_ptr<char[]> spare_;  // the buffer the writer has, or the next one
+  std::size_t records_ = 0;  // in out_
+  PageBuffer spare_;         // the buffer the writer has, or the next one
   std::size_t spareSize_ = 0;
   std::unique_ptr<BackgroundTask> writer_;
   bool noWriter_ = false;     // the system refused a thread: written on the main one

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/failure.hpp"
 
 namespace varnok {
@@ -15,6 +19,23 @@ constexpr char kDropped = static_cast<char>(Bytes::kDropped);
 constexpr char kEndOfData = static_cast<char>(Bytes::kEndOfData);
 constexpr char kTakenAlongByLineFeed = static_cast<char>(RecordBytes<LineEnds::lf>::kTakenAlong);
 constexpr char kLineFeed = static_cast<char>(bytes::kLineFeed);
+
+// Past the dropped bytes from `from` on: the first other byte, or `to`. Files
+// padded with runs of 0 (sparse files, exports filled with low-values) would
+// otherwise cost a pass of the record loop for every byte dropped.
+const char* pastDropped(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i dropped = _mm_set1_epi8(kDropped);
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, dropped)));
+    if (hits != 0xFFFF) return from + __builtin_ctz(~hits);
+    from += 16;
+  }
+#endif
+  while (from != to && *from == kDropped) ++from;
+  return from;
+}
 }  // namespace
 
 RecordSplitter::RecordSplitter(ByteSource& source, LineEnds ends)
@@ -90,7 +111,7 @@ std::string_view RecordSplitter::readAnyRecord() {
     if (*special == kDropped) {
       keep(segment, special);
       copied = true;
-      segment = scan = special + 1;
+      segment = scan = pastDropped(special + 1, end);
       continue;
     }
     const bool afterLineFeed = special != segment ? special[-1] == kTakenAlong

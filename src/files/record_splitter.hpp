@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "files/page_buffer.hpp"
 #include "files/special_bytes.hpp"
 
 namespace varnok {
@@ -23,11 +23,11 @@ class ByteSource {
   virtual std::string_view next() = 0;
 };
 
-// A source that reads into a buffer of its own.
+// A source that reads into a buffer of its own, which starts on a page.
 class BufferedSource : public ByteSource {
  public:
   explicit BufferedSource(std::size_t bufferSize = 256 * 1024)
-      : buffer_(new char[bufferSize]), capacity_(bufferSize) {}
+      : buffer_(pageBuffer(bufferSize)), capacity_(bufferSize) {}
   std::string_view next() override {
     return std::string_view(buffer_.get(), read(buffer_.get(), capacity_));
   }
@@ -35,7 +35,7 @@ class BufferedSource : public ByteSource {
   virtual std::size_t read(char* into, std::size_t capacity) = 0;
 
  private:
-  std::unique_ptr<char[]> buffer_;
+  PageBuffer buffer_;
   std::size_t capacity_;
 };
 

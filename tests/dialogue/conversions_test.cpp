@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 namespace varnok {
 namespace {
 
@@ -16,12 +18,17 @@ struct IntegerCase {
 
 class ConvertIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 
+// The same whatever rounding the caller has set.
 TEST_P(ConvertIntegerTest, Converts) {
   const IntegerCase& c = GetParam();
-  const IntegerConversion got = convertInteger(c.line);
-  EXPECT_EQ(got.outcome, c.outcome) << "'" << c.line << "'";
-  if (c.outcome == Outcome::value) {
-    EXPECT_EQ(got.value, c.value) << "'" << c.line << "'";
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(rounding), 0);
+    const IntegerConversion got = convertInteger(c.line);
+    std::fesetround(FE_TONEAREST);
+    EXPECT_EQ(got.outcome, c.outcome) << "'" << c.line << "' rounding " << rounding;
+    if (c.outcome == Outcome::value) {
+      EXPECT_EQ(got.value, c.value) << "'" << c.line << "' rounding " << rounding;
+    }
   }
 }
 
@@ -70,7 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"-.", Outcome::value, 0}, IntegerCase{".%", Outcome::rejected, 0},
         IntegerCase{"+-5", Outcome::rejected, 0}, IntegerCase{"12%x", Outcome::rejected, 0},
         IntegerCase{"12%%", Outcome::rejected, 0}, IntegerCase{"1.2.3", Outcome::rejected, 0},
-        IntegerCase{".5", Outcome::value, 0}, IntegerCase{"-0.5", Outcome::value, 0}));
+        IntegerCase{".5", Outcome::value, 0}, IntegerCase{"-0.5", Outcome::value, 0},
+        // A half to the even neighbour, on both sides of zero and at the edges.
+        IntegerCase{"-13.5", Outcome::value, -14}, IntegerCase{"-12.5", Outcome::value, -12},
+        IntegerCase{"-12.51", Outcome::value, -13}, IntegerCase{"1.5", Outcome::value, 2},
+        IntegerCase{"0.49999999999999994", Outcome::value, 0},
+        IntegerCase{"32766.5", Outcome::value, 32766},
+        IntegerCase{"-32768.5", Outcome::value, -32768},
+        IntegerCase{"-32767.5", Outcome::value, -32768},
+        IntegerCase{"-32769.5", Outcome::overflow, 0}));
 
 TEST(ConvertText, Cases) {
   EXPECT_EQ(convertText("  name.txt  "), "name.txt");

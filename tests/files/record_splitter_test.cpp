@@ -193,6 +193,38 @@ TEST(LineFeedSplitter, AgreesWithTheRuleOnRandomInput) {
   }
 }
 
+// Runs of 0 bytes, short and long, at every place a record can have them:
+// inside one, at its start, right before its 13 (also a 13 after a 10 of the
+// record), across buffers, before byte 26 and at the physical end.
+TEST(RecordSplitter, RunsOfNulsAgreeWithTheRule) {
+  std::mt19937 random(20261226);
+  const char text[] = {'a', 'b', 10, 13, 13};
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string input;
+    const int pieces = std::uniform_int_distribution<int>(1, 12)(random);
+    for (int piece = 0; piece < pieces; ++piece) {
+      const int kind = std::uniform_int_distribution<int>(0, 20)(random);
+      if (kind == 0) {
+        input += '\x1a';
+      } else if (kind < 10) {
+        const std::size_t run = std::uniform_int_distribution<std::size_t>(1, 300)(random);
+        input.append(run, '\0');
+      } else {
+        const int count = std::uniform_int_distribution<int>(1, 40)(random);
+        for (int i = 0; i < count; ++i)
+          input += text[std::uniform_int_distribution<int>(0, 4)(random)];
+      }
+    }
+    std::vector<std::string> expected;
+    for (const auto& record : testing::referenceRecords(input).records)
+      expected.push_back(record.bytes);
+    const std::size_t step = std::uniform_int_distribution<std::size_t>(1, 700)(random);
+    const std::size_t buffer = std::uniform_int_distribution<std::size_t>(1, 700)(random);
+    ASSERT_EQ(split(input, step, buffer), expected)
+        << "trial " << trial << " step " << step << " buffer " << buffer;
+  }
+}
+
 TEST(RecordSplitter, ReadingPastTheEndFailsWith62) {
   SteppedSource source("a\r\n", 10, 16);
   RecordSplitter splitter(source);
