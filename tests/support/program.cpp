@@ -121,7 +121,7 @@ struct ChildPlan {
 };
 const char* const kSteps[] = {"chdir", "open", "dup2", "setrlimit", "setsid", "TIOCSCTTY", "exec"};
 
-__attribute__((no_sanitize("address", "undefined"))) [[noreturn]] void failInChild(ChildPlan& plan,
+[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void failInChild(ChildPlan& plan,
                                                                                    int step) {
   plan.error = errno;
   plan.failedStep = step;
