@@ -2,6 +2,10 @@
 #   make run   installs what the build needs, builds build/varnok and starts it
 #   make test  installs what the build needs and runs every test in sanitizer builds
 #   make check the unit and flow tests only, in seconds
+# and the other compilers and processors (README, "Other compilers and processors"):
+#   make test-clang  clang, with libstdc++ and with libc++: the quick tests
+#   make test-arm64  a cross build for arm64, its tests and copies under qemu-aarch64
+#   make test-i386   a 32-bit build, its tests and copies, one of more than 4 GiB
 BUILD := build
 TEST_BUILD := build-test
 JOBS := $(shell nproc 2>/dev/null || echo 2)
@@ -11,7 +15,33 @@ PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-term libgtest-dev l
 PREFIX ?= /usr/local
 PACKAGE_BUILD := build-package
 
-.PHONY: run test check test-build build deps clean install package
+CLANG_PACKAGES := clang libc++-dev libc++abi-dev googletest
+ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libncurses-dev:arm64 \
+	libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64
+I386_PACKAGES := g++-i686-linux-gnu libstdc++6:i386 libncurses-dev:i386 libgtest-dev:i386 \
+	libgmock-dev:i386 libvterm-dev:i386
+# The quick tests' builds for other compilers and processors: warnings are
+# errors there too.
+QUICK_BUILD := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_WERROR=ON
+LIBCXX := -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ \
+	-DCMAKE_SHARED_LINKER_FLAGS=-stdlib=libc++
+# Those that start the program themselves: an emulated program cannot start
+# another one (no binfmt_misc).
+STARTING_THE_PROGRAM := '^(e2e_tests|RandomRuns)'
+
+.PHONY: run test check test-build build deps clean install package test-clang test-arm64 test-i386
+
+# Lets dpkg install the packages of architecture $(1) too (multiarch), with
+# sudo when not root.
+define add_architecture
+	@if ! dpkg --print-foreign-architectures | grep -qx $(1); then \
+	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; \
+	  elif command -v sudo >/dev/null; then sudo="sudo"; \
+	  else echo "As root, run:  dpkg --add-architecture $(1)"; exit 1; \
+	  fi; \
+	  echo "Adding the architecture $(1)"; $$sudo dpkg --add-architecture $(1); \
+	fi
+endef
 
 # Installs those of the Debian packages $(1) that are missing, with sudo when
 # not root.
@@ -58,6 +88,45 @@ test: test-build
 check: test-build
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) -L 'unit|flow'
 
+# clang with libstdc++, then with libc++ and a GoogleTest built against it
+# (Debian has none), both with the sanitizers.
+test-clang: deps
+	$(call install_missing,$(CLANG_PACKAGES))
+	CC=clang CXX=clang++ cmake -S . -B build-clang $(QUICK_BUILD) -DVARNOK_SANITIZE=ON >/dev/null
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && ctest --output-on-failure -j $(JOBS) -L 'unit|flow'
+	CC=clang CXX=clang++ cmake -S /usr/src/googletest -B build-libcxx/googletest $(LIBCXX) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-libcxx/gtest >/dev/null
+	cmake --build build-libcxx/googletest -j $(JOBS)
+	cmake --install build-libcxx/googletest >/dev/null
+	CC=clang CXX=clang++ cmake -S . -B build-libcxx/varnok $(QUICK_BUILD) -DVARNOK_SANITIZE=ON $(LIBCXX) \
+	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-libcxx/gtest >/dev/null
+	cmake --build build-libcxx/varnok -j $(JOBS)
+	cd build-libcxx/varnok && ctest --output-on-failure -j $(JOBS) -L 'unit|flow'
+
+# arm64: the batch copy's byte-at-a-time path against the record loop among
+# the unit tests, and copies on more than one CPU (the writer thread's) byte
+# for byte as this machine's build makes them.
+test-arm64: build
+	$(call add_architecture,arm64)
+	$(call install_missing,$(ARM64_PACKAGES))
+	cmake -S . -B build-arm64 --toolchain cmake/aarch64-linux-gnu.cmake $(QUICK_BUILD) >/dev/null
+	cmake --build build-arm64 -j $(JOBS)
+	cd build-arm64 && ctest --output-on-failure -j $(JOBS) -L 'unit|flow' -E $(STARTING_THE_PROGRAM)
+	tests/e2e/reference_copy_test.sh build-arm64/varnok $(BUILD)/varnok build-arm64/generate_records qemu-aarch64
+
+# 32-bit x86, which an x86-64 kernel runs itself: the quick tests, copies as
+# this machine's build makes them, and a file of more than 4 GiB (twice that
+# on disk for a while, under TMPDIR).
+test-i386: build
+	$(call add_architecture,i386)
+	$(call install_missing,$(I386_PACKAGES))
+	cmake -S . -B build-i386 --toolchain cmake/i686-linux-gnu.cmake $(QUICK_BUILD) >/dev/null
+	cmake --build build-i386 -j $(JOBS)
+	cd build-i386 && ctest --output-on-failure -j $(JOBS) -L 'unit|flow'
+	tests/e2e/reference_copy_test.sh build-i386/varnok $(BUILD)/varnok build-i386/generate_records
+	tests/large/large_file_test.sh build-i386/varnok $(BUILD)/varnok build-i386/generate_records
+
 # Installs build/varnok and its manual page under PREFIX (DESTDIR honoured).
 install: build
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
@@ -75,4 +144,5 @@ package: deps
 	cp $(PACKAGE_BUILD)/varnok_*.deb .
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(PACKAGE_BUILD) build-bench build-fuzz build-tsan
+	rm -rf $(BUILD) $(TEST_BUILD) $(PACKAGE_BUILD) build-bench build-fuzz build-tsan build-clang \
+	  build-libcxx build-arm64 build-i386

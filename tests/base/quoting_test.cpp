@@ -37,7 +37,8 @@ TEST(Quoting, EveryWordIsOnePrintableLineTheShellWouldTakeBack) {
   for (const QuotingCase& c : cases) {
     EXPECT_EQ(shownWord(c.word), c.shown);
     EXPECT_EQ(quotedWord(c.word), c.quoted);
-    for (unsigned char byte : quotedWord(c.word)) {
+    for (const char shown : quotedWord(c.word)) {
+      const auto byte = static_cast<unsigned char>(shown);
       EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "a control byte in " << quotedWord(c.word);
     }
   }

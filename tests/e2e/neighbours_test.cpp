@@ -38,7 +38,8 @@ using varnok::testing::typedHeadless;
 constexpr const char* kInput = "abcdefghij\r\n12345\r\nxyz0123456789\r\n";
 
 bool printableLines(const std::string& text) {
-  for (unsigned char c : text) {
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c != '\n' && (c < 0x20 || c == 0x7F)) return false;
   }
   return true;

@@ -12,6 +12,10 @@
  * fail with that errno. FAULT_COUNT_FILE, when set, receives the number of
  * calls of that kind seen, at exit. */
 #define _GNU_SOURCE
+/* Each call is taken under its own name, as a 32-bit libc has both: pread and
+ * pread64, with offsets of 32 and of 64 bits. The build's 64-bit offsets
+ * would make pread a second pread64. */
+#undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -64,9 +68,11 @@ static int strike(const char* call) {
 typedef ssize_t (*WriteCall)(int, const void*, size_t);
 typedef ssize_t (*ReadCall)(int, void*, size_t);
 typedef ssize_t (*PreadCall)(int, void*, size_t, off_t);
+typedef ssize_t (*Pread64Call)(int, void*, size_t, off64_t);
 typedef int (*CloseCall)(int);
 typedef int (*OpenCall)(const char*, int, ...);
 typedef int (*FtruncateCall)(int, off_t);
+typedef int (*Ftruncate64Call)(int, off64_t);
 typedef int (*FlockCall)(int, int);
 typedef int (*FcntlCall)(int, int, ...);
 
@@ -108,17 +114,17 @@ static ssize_t readFault(void) {
 
 /* The file of `fd` cut to `length` through its name in /proc (the
  * descriptor may be open for reading only); the read then goes on. */
-static int cutShort(int fd, off_t length) {
+static int cutShort(int fd, off64_t length) {
   if (failure != -3) return 0;
   char path[64];
   snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  if (truncate(path, length) != 0) abort();
+  if (truncate64(path, length) != 0) abort();
   return 1;
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
   REAL("read", ReadCall)
-  if (fd >= 3 && strike("read") && !cutShort(fd, lseek(fd, 0, SEEK_CUR))) return readFault();
+  if (fd >= 3 && strike("read") && !cutShort(fd, lseek64(fd, 0, SEEK_CUR))) return readFault();
   return real(fd, buffer, count);
 }
 
@@ -128,8 +134,8 @@ ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
   return real(fd, buffer, count, offset);
 }
 
-ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
-  REAL("pread64", PreadCall)
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+  REAL("pread64", Pread64Call)
   if (fd >= 3 && strike("read") && !cutShort(fd, offset)) return readFault();
   return real(fd, buffer, count, offset);
 }
@@ -157,8 +163,8 @@ int ftruncate(int fd, off_t length) {
   return real(fd, length);
 }
 
-int ftruncate64(int fd, off_t length) {
-  REAL("ftruncate64", FtruncateCall)
+int ftruncate64(int fd, off64_t length) {
+  REAL("ftruncate64", Ftruncate64Call)
   if (truncateFault(fd)) return -1;
   return real(fd, length);
 }

@@ -112,10 +112,20 @@ TEST_F(SequentialFileTest, ReadOnlyFileAndTooManyFiles) {
   EXPECT_EQ(slurp("locked"), "keep");
   const pid_t child = ::fork();
   if (child == 0) {
+    // UBSan checks a virtual call the first time it meets its type, and the
+    // check takes descriptors of its own; libc++'s std::function makes such
+    // calls, on the way to the open too. A first open, with descriptors to
+    // spare, meets them all.
+    std::string name = "first";
+    const std::function<void()> openOutput = [&] {
+      SequentialFile file;
+      file.openForWriting(name, none, nullptr);
+    };
+    if (failureOf(openOutput) != 0) ::_exit(1);
+    name = "new";
     rlimit limit{3, 3};
     ::setrlimit(RLIMIT_NOFILE, &limit);
-    SequentialFile file;
-    ::_exit(failureOf([&] { file.openForWriting("new", none, nullptr); }));
+    ::_exit(failureOf(openOutput));
   }
   int status = 0;
   ::waitpid(child, &status, 0);

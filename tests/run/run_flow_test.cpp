@@ -330,7 +330,7 @@ TEST_F(RunFlowTest, CtrlCTypedAheadDuringTheLoopIsABreakWithTheOutputClosed) {
   EXPECT_EQ(row(18), " *Break*");
   EXPECT_EQ(row(19), "");
   std::string count = std::to_string(written.size() / record.size());
-  for (int at = static_cast<int>(count.size()) - 3; at > 0; at -= 3) count.insert(at, ",");
+  for (std::size_t end = count.size(); end > 3; end -= 3) count.insert(end - 3, ",");
   EXPECT_THAT(row(5), ::testing::EndsWith(" " + count));
   EXPECT_THAT(row(6), ::testing::EndsWith(" " + count));
 }

@@ -121,7 +121,7 @@ struct ChildPlan {
 };
 const char* const kSteps[] = {"chdir", "open", "dup2", "setrlimit", "setsid", "TIOCSCTTY", "exec"};
 
-__attribute__((no_sanitize("address", "undefined"))) [[noreturn]] void failInChild(ChildPlan& plan,
+[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void failInChild(ChildPlan& plan,
                                                                                    int step) {
   plan.error = errno;
   plan.failedStep = step;
@@ -342,7 +342,8 @@ Exit Program::wait(std::chrono::milliseconds deadline) {
     if (pidfd_ >= 0) watched[count++] = pollfd{pidfd_, POLLIN, 0};
     if (outputPipe_ >= 0) watched[count++] = pollfd{outputPipe_, POLLIN, 0};
     // Without a descriptor for the end, the end is looked for every 5 ms.
-    const long most = pidfd_ >= 0 ? left.count() : std::min<long>(left.count(), 5);
+    const auto most =
+        pidfd_ >= 0 ? left.count() : std::min<decltype(left.count())>(left.count(), 5);
     ::poll(watched, count, static_cast<int>(most));
   }
   return *exit_;
