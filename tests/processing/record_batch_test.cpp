@@ -425,7 +425,8 @@ S copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input, Col
   state.inputFile.close();
   state.outputFile.close();
   S output(std::filesystem::file_size(folder / "out"), ' ');
-  std::ifstream(folder / "out", std::ios::binary).read(output.data(), output.size());
+  std::ifstream(folder / "out", std::ios::binary)
+      .read(output.data(), static_cast<std::streamsize>(output.size()));
   return output;
 }
 

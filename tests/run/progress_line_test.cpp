@@ -49,7 +49,8 @@ class ProgressLineTest : public ::testing::Test {
     std::string text;
     char buffer[4096];
     ssize_t got;
-    while ((got = ::read(ends_[0], buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    while ((got = ::read(ends_[0], buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(got));
     return text;
   }
   int ends_[2] = {-1, -1};
