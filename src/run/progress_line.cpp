@@ -1,7 +1,6 @@
 #include "run/progress_line.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -29,7 +28,10 @@ std::string amount(double value, const char* perSecond = "") {
 }
 
 std::string duration(double seconds) {
-  const auto whole = static_cast<unsigned long long>(std::llround(std::max(seconds, 0.0)));
+  // Rounded by hand, not with llround: the program loads no libm. Kept to some
+  // thirty thousand years, so that a rate near nothing still converts.
+  const double shown = seconds > 0 ? std::min(seconds, 1e12) : 0.0;
+  const auto whole = static_cast<unsigned long long>(shown + 0.5);
   char text[32];
   if (whole >= 3600) {
     std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,
