@@ -1,7 +1,6 @@
 #include "run/progress_line.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -28,8 +27,16 @@ std::string amount(double value, const char* perSecond = "") {
   return text;
 }
 
+// The nearest whole second, a half up, worked out here: llround would load
+// libm at every start.
+unsigned long long wholeSeconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  const auto whole = static_cast<unsigned long long>(seconds);  // toward zero
+  return whole + (seconds - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
+
 std::string duration(double seconds) {
-  const auto whole = static_cast<unsigned long long>(std::llround(std::max(seconds, 0.0)));
+  const unsigned long long whole = wholeSeconds(seconds);
   char text[32];
   if (whole >= 3600) {
     std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,
