@@ -2,6 +2,13 @@
 
 #include "processing/batch_copy.hpp"
 
+#if defined(VARNOK_WIDE_BATCH) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define VARNOK_CPU_FEATURES_OF_LIBC 1
+#endif
+#endif
+
 namespace varnok {
 
 namespace {
@@ -46,7 +53,14 @@ CopiedRecords copyRecordsWith(std::string_view input, char* output, std::size_t 
 }
 
 Instructions bestInstructions() {
-#if defined(VARNOK_WIDE_BATCH)
+#if defined(VARNOK_WIDE_BATCH) && defined(VARNOK_CPU_FEATURES_OF_LIBC)
+  // What the C library's loader found at start-up: asking the processor
+  // again (the compiler's own probe) costs a run as many CPUID instructions,
+  // each a trip to the host in a virtual machine.
+  if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(BMI1)) {
+    return Instructions::avx2;
+  }
+#elif defined(VARNOK_WIDE_BATCH)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
       __builtin_cpu_supports("bmi")) {

@@ -27,11 +27,16 @@ std::string amount(double value, const char* perSecond = "") {
   return text;
 }
 
+// The nearest whole second, a half up, worked out here: llround would load
+// libm at every start.
+unsigned long long wholeSeconds(double seconds) {
+  if (!(seconds > 0)) return 0;
+  const auto whole = static_cast<unsigned long long>(seconds);  // toward zero
+  return whole + (seconds - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+}
+
 std::string duration(double seconds) {
-  // Rounded by hand, not with llround: the program loads no libm. Kept to some
-  // thirty thousand years, so that a rate near nothing still converts.
-  const double shown = seconds > 0 ? std::min(seconds, 1e12) : 0.0;
-  const auto whole = static_cast<unsigned long long>(shown + 0.5);
+  const unsigned long long whole = wholeSeconds(seconds);
   char text[32];
   if (whole >= 3600) {
     std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,

@@ -31,6 +31,9 @@ TEST(ProgressText, ShowsBytesShareRateAndTimeLeft) {
       {2'000, 1'000, 1.0, false, "2.0 kB of 1.0 kB (100%), 2.0 kB/s, 0:00 left"},
       {400'000'000, 400'000'000, 61.4, true, "400 MB of 400 MB (100%), 6.5 MB/s, in 1:01"},
       {5, 0, 1.0, true, "5 B of 0 B, 5 B/s, in 0:01"},
+      // The time to the nearest second, a half up, just under a half down.
+      {5, 0, 59.5, true, "5 B of 0 B, 0 B/s, in 1:00"},
+      {5, 0, 0.49999999999999994, true, "5 B of 0 B, 10 B/s, in 0:00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progressText(c.bytes, c.total, c.seconds, c.finished), c.text) << c.text;
