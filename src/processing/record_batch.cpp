@@ -2,7 +2,9 @@
 
 #include "processing/batch_copy.hpp"
 
-#if defined(VARNOK_WIDE_BATCH) && defined(__has_include)
+// glibc's header declares its functions with C's _Bool, which clang refuses in
+// C++; clang builds take the compiler's probe.
+#if defined(VARNOK_WIDE_BATCH) && defined(__has_include) && !defined(__clang__)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define VARNOK_CPU_FEATURES_OF_LIBC 1
