@@ -134,11 +134,12 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 # A Debian package, varnok_<version>_<arch>.deb, in the top folder. It keeps
-# the shared C library, so that Debian's updates of it reach the program.
+# the shared libraries, so that Debian's updates of them reach the program
+# (and lintian finds no library embedded in it).
 package: deps
 	$(call install_missing,dpkg-dev file)
 	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF \
-	  -DVARNOK_STATIC_LIBC=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
+	  -DVARNOK_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnok varnok_docs
 	cd $(PACKAGE_BUILD) && cpack -G DEB >/dev/null
