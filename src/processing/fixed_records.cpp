@@ -66,10 +66,7 @@ void runFixedRecordLoop(RunState& state, TextConsole& console) {
             copyFixedRecords(unread, state.outputFile.outputSpace(), state.outputFile.outputRoom(),
                              length, state.columns);
         if (batch.records != 0) {
-          state.inputFile.skipInput(batch.consumed);
-          state.outputFile.wroteIntoSpace(batch.produced, batch.records);
-          counters.countThrough(console, batch.records);
-          console.poll(batch.records);
+          counters.takeBatch(console, batch.consumed, batch.produced, batch.records);
           continue;
         }
       }

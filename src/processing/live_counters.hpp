@@ -31,15 +31,14 @@ class LiveCounters {
     state_.recordsOut += 1.0;
     draw(console, kOutRow, outText_, outText_.increment(), outShown_);
   }
-  // Both after `records` records went through at once.
-  void countThrough(TextConsole& console, std::size_t records) {
-    const auto count = static_cast<double>(records);
-    state_.recordsIn += count;
-    state_.recordsOut += count;
-    inText_.advance(count);
-    outText_.advance(count);
-    draw(console, kInRow, inText_, 0, inShown_);
-    draw(console, kOutRow, outText_, 0, outShown_);
+  // A batch copied straight into the output's space: the input it took is
+  // passed over, the output holds its bytes, and both counts move at once.
+  void takeBatch(TextConsole& console, std::size_t consumed, std::size_t produced,
+                 std::size_t records) {
+    state_.inputFile.skipInput(consumed);
+    state_.outputFile.wroteIntoSpace(produced, records);
+    countThrough(console, records);
+    console.poll(records);
   }
 
   // The records-out counter drawn afresh for a count that went down, over the
@@ -57,6 +56,17 @@ class LiveCounters {
   static constexpr int kInRow = layout::kRecordsInRow;
   static constexpr int kOutRow = layout::kRecordsOutRow;
   static constexpr int kColumn = layout::kCounterColumn;
+
+  // Both counts after `records` records went through at once.
+  void countThrough(TextConsole& console, std::size_t records) {
+    const auto count = static_cast<double>(records);
+    state_.recordsIn += count;
+    state_.recordsOut += count;
+    inText_.advance(count);
+    outText_.advance(count);
+    draw(console, kInRow, inText_, 0, inShown_);
+    draw(console, kOutRow, outText_, 0, outShown_);
+  }
 
   void draw(TextConsole& console, int row, const GroupedCount& count, std::size_t firstChanged,
             bool& shown) {

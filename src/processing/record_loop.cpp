@@ -26,10 +26,7 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
           state.inputFile.unreadInput(), state.outputFile.outputSpace(),
           state.outputFile.outputRoom(), state.columns, state.viewEnabled, state.lineEnds);
       if (batch.records != 0) {
-        state.inputFile.skipInput(batch.consumed);
-        state.outputFile.wroteIntoSpace(batch.produced, batch.records);
-        counters.countThrough(console, batch.records);
-        console.poll(batch.records);
+        counters.takeBatch(console, batch.consumed, batch.produced, batch.records);
         continue;
       }
       console.poll();

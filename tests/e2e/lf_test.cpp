@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/command_run.hpp"
 #include "support/program.hpp"
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
@@ -29,34 +30,16 @@ constexpr const char* kHint = "varnok: lines that end with LF alone make one rec
 using varnok::testing::Exit;
 using varnok::testing::Stream;
 
-struct Copy {
-  Exit status;
-  std::string errors;
-};
+using Copy = varnok::testing::CommandRun;
 
 class LineFeedTextTest : public ::testing::Test {
  protected:
-  // Runs the program in the folder with `words` after its name; standard
-  // error goes to the folder's file "errors".
   Copy run(std::vector<std::string> words, Stream input = Stream::inherited(),
            Stream output = Stream::inherited()) {
-    varnok::testing::Program program({.arguments = std::move(words),
-                                      .folder = dir_,
-                                      .input = std::move(input),
-                                      .output = std::move(output),
-                                      .errors = Stream::file("errors")});
-    return Copy{program.wait(), slurp(dir_ / "errors")};
+    return varnok::testing::runCommand(dir_, std::move(words), std::move(input), std::move(output));
   }
-  // The same with `bytes` written into its standard input through a pipe.
   Copy runPiped(std::vector<std::string> words, const std::string& bytes, Stream output) {
-    varnok::testing::Program program({.arguments = std::move(words),
-                                      .folder = dir_,
-                                      .input = Stream::pipe(),
-                                      .output = std::move(output),
-                                      .errors = Stream::file("errors")});
-    program.type(bytes);  // a program that failed early stops reading
-    program.closeInput();
-    return Copy{program.wait(), slurp(dir_ / "errors")};
+    return varnok::testing::runCommandPiped(dir_, std::move(words), bytes, std::move(output));
   }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/command_run.hpp"
 #include "support/program.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -24,10 +25,7 @@ using varnok::testing::Exit;
 using varnok::testing::slurp;
 using varnok::testing::Stream;
 
-struct Copy {
-  Exit status;
-  std::string errors;
-};
+using Copy = varnok::testing::CommandRun;
 
 // The rule restated: every `length` bytes a record, the rest a last one; a
 // record at least `end` long loses `begin` to `end`; no line ends.
@@ -45,22 +43,10 @@ class RecordLengthTest : public ::testing::Test {
  protected:
   Copy run(std::vector<std::string> words, Stream input = Stream::inherited(),
            Stream output = Stream::inherited()) {
-    varnok::testing::Program program({.arguments = std::move(words),
-                                      .folder = dir_,
-                                      .input = std::move(input),
-                                      .output = std::move(output),
-                                      .errors = Stream::file("errors")});
-    return Copy{program.wait(), slurp(dir_ / "errors")};
+    return varnok::testing::runCommand(dir_, std::move(words), std::move(input), std::move(output));
   }
   Copy runPiped(std::vector<std::string> words, const std::string& bytes, Stream output) {
-    varnok::testing::Program program({.arguments = std::move(words),
-                                      .folder = dir_,
-                                      .input = Stream::pipe(),
-                                      .output = std::move(output),
-                                      .errors = Stream::file("errors")});
-    program.type(bytes);
-    program.closeInput();
-    return Copy{program.wait(), slurp(dir_ / "errors")};
+    return varnok::testing::runCommandPiped(dir_, std::move(words), bytes, std::move(output));
   }
   void write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
