@@ -1,10 +1,13 @@
 #include "files/file_names.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "base/failure.hpp"
@@ -37,6 +40,60 @@ bool forbidden(unsigned char c) {
 bool exists(const std::string& path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The entry of the folder `prefix` names ("" for this one, else ending in a
+// slash) that equals `name` without letter case, the first in byte order; ""
+// when there is none. Reading a large folder costs a run more than all the
+// rest of it (10,000 entries, some 3 ms on tmpfs), as copying the files of
+// one folder one run each meets it; where the name has few letters beside
+// that, its spellings are looked up instead, in byte order, which gives the
+// same entry. At most 128 of them: each that is not there leaves the kernel a
+// note of that (a negative dentry), which must stay few. Only in a folder that
+// may be read, as the listing needs.
+std::string firstMatchWithoutCase(const std::string& prefix, const std::string& name) {
+  const std::string folder = prefix.empty() ? "." : prefix;
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (isLetter(name[i])) letters.push_back(i);
+  }
+  constexpr std::size_t kMostLettersSpelled = 7;
+  struct stat info;
+  if (letters.size() <= kMostLettersSpelled && ::stat(folder.c_str(), &info) == 0 &&
+      S_ISDIR(info.st_mode) && ::faccessat(AT_FDCWD, folder.c_str(), R_OK, AT_EACCESS) == 0) {
+    const std::uint64_t spellings = std::uint64_t{1} << letters.size();
+    // A folder's size is at most about 64 bytes an entry (tmpfs 20, ext4 and
+    // btrfs some 24 to 32, a block of 4096 at least); a lookup costs about
+    // what a few entries read do.
+    const auto entries = static_cast<std::uint64_t>(info.st_size) / 64;
+    if (spellings * 4 <= entries) {
+      std::string spelling = name;
+      // Capitals sort before small letters, and the first letter counts most:
+      // counting up with a bit set for each small letter is byte order.
+      for (std::uint64_t smalls = 0; smalls < spellings; ++smalls) {
+        for (std::size_t j = 0; j < letters.size(); ++j) {
+          const char letter = name[letters[j]];
+          const bool small = ((smalls >> (letters.size() - 1 - j)) & 1) != 0;
+          spelling[letters[j]] = small ? lower(letter) : upper(letter);
+        }
+        if (exists(prefix + spelling)) return spelling;
+      }
+      return "";
+    }
+  }
+  std::vector<std::string> matches;
+  if (DIR* listing = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(listing)) {
+      if (equalWithoutCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+  }
+  if (matches.empty()) return "";
+  return *std::min_element(matches.begin(), matches.end());
 }
 
 }  // namespace
@@ -94,18 +151,8 @@ std::string resolveLetterCase(const std::string& path, bool lastAsTyped) {
     std::string candidate = resolved + component;
     const bool last = slash >= path.size();
     if (component != "." && component != ".." && !(last && lastAsTyped) && !exists(candidate)) {
-      const std::string directory = resolved.empty() ? "." : resolved;
-      std::vector<std::string> matches;
-      if (DIR* listing = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-          if (equalWithoutCase(entry->d_name, component)) matches.emplace_back(entry->d_name);
-        }
-        ::closedir(listing);
-      }
-      if (!matches.empty()) {
-        std::sort(matches.begin(), matches.end());
-        candidate = resolved + matches.front();
-      }
+      const std::string match = firstMatchWithoutCase(resolved, component);
+      if (!match.empty()) candidate = resolved + match;
     }
     resolved = candidate;
     if (slash < path.size()) resolved += '/';

@@ -161,6 +161,35 @@ TEST_F(SequentialFileTest, NamesMatchWithoutLetterCase) {
   EXPECT_TRUE(fs::exists("Data/NEW.txt"));
 }
 
+// In a large folder the spellings of a name with few letters are looked up
+// rather than the folder read: the same entries must come out, and the same
+// refusal; a name with many letters still reads the folder.
+TEST_F(SequentialFileTest, NamesMatchWithoutLetterCaseInALargeFolder) {
+  fs::create_directory("Data");
+  for (int i = 0; i < 5000; ++i) spit("Data/filler" + std::to_string(i), "");
+  spit("Data/Ab.TXT", "r\r\n");
+  spit("Data/ab.txt", "exact\r\n");
+  spit("Data/Zz", "z\r\n");
+  spit("Data/LongerName.txt", "long\r\n");
+  SequentialFile file;
+  for (const auto& [typed, record] : {std::pair{"DATA\\AB.txt", "r"},
+                                      {"data/aB.TXT", "r"},
+                                      {"data/zZ", "z"},
+                                      {"data/ab.txt", "exact"},
+                                      {"data/longername.TXT", "long"}}) {
+    file.openForReading(typed, nullptr);
+    EXPECT_EQ(file.readRecord(), record) << typed;  // the first match in byte order
+    file.close();
+  }
+  file.openForReading("data/AB.txt", nullptr);
+  SequentialFile output;
+  EXPECT_EQ(failureOf([&] { output.openForWriting("data/AB.TXT", file, nullptr); }), 55);
+  output.openForWriting("data/NEW.txt", file, nullptr);
+  output.close();
+  EXPECT_TRUE(fs::exists("Data/NEW.txt"));
+  EXPECT_EQ(slurp("Data/Ab.TXT"), "r\r\n");
+}
+
 TEST_F(SequentialFileTest, ExistingOutputIsEmptiedOnlyWhenWritingBegins) {
   spit("in.txt", "a\r\n");
   spit("out.txt", "old contents that must go");
