@@ -71,18 +71,26 @@ std::string firstMatchWithoutCase(const std::string& prefix, const std::string& 
     // what a few entries read do.
     const auto entries = static_cast<std::uint64_t>(info.st_size) / 64;
     if (spellings * 4 <= entries) {
-      std::string spelling = name;
-      // Capitals sort before small letters, and the first letter counts most:
-      // counting up with a bit set for each small letter is byte order.
-      for (std::uint64_t smalls = 0; smalls < spellings; ++smalls) {
-        for (std::size_t j = 0; j < letters.size(); ++j) {
-          const char letter = name[letters[j]];
-          const bool small = ((smalls >> (letters.size() - 1 - j)) & 1) != 0;
-          spelling[letters[j]] = small ? lower(letter) : upper(letter);
+      // Looked up in the folder opened once, not by the whole path each time.
+      const int opened = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (opened >= 0) {
+        std::string spelling = name;
+        std::string found;
+        // Capitals sort before small letters, and the first letter counts
+        // most: counting up with a bit set for each small letter is byte order.
+        for (std::uint64_t smalls = 0; smalls < spellings && found.empty(); ++smalls) {
+          for (std::size_t j = 0; j < letters.size(); ++j) {
+            const char letter = name[letters[j]];
+            const bool small = ((smalls >> (letters.size() - 1 - j)) & 1) != 0;
+            spelling[letters[j]] = small ? lower(letter) : upper(letter);
+          }
+          struct stat entry;
+          if (::fstatat(opened, spelling.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+            found = spelling;
         }
-        if (exists(prefix + spelling)) return spelling;
+        ::close(opened);
+        return found;
       }
-      return "";
     }
   }
   std::vector<std::string> matches;
