@@ -190,6 +190,26 @@ TEST_F(SequentialFileTest, NamesMatchWithoutLetterCaseInALargeFolder) {
   EXPECT_EQ(slurp("Data/Ab.TXT"), "r\r\n");
 }
 
+// A folder that may be searched but not read gives no match in other letter
+// case, large or small, as its entries cannot be listed; the exact spelling
+// still opens.
+TEST_F(SequentialFileTest, AFolderThatCannotBeReadMatchesNoOtherLetterCase) {
+  fs::create_directory("Data");
+  for (int i = 0; i < 5000; ++i) spit("Data/filler" + std::to_string(i), "");
+  spit("Data/Ab.TXT", "r\r\n");
+  ::chmod("Data", 0711);
+  EXPECT_EQ(failureAsNobody([] {
+              SequentialFile file;
+              file.openForReading("Data/ab.txt", nullptr);
+            }),
+            53);
+  EXPECT_EQ(failureAsNobody([] {
+              SequentialFile file;
+              file.openForReading("Data/Ab.TXT", nullptr);
+            }),
+            0);
+}
+
 TEST_F(SequentialFileTest, ExistingOutputIsEmptiedOnlyWhenWritingBegins) {
   spit("in.txt", "a\r\n");
   spit("out.txt", "old contents that must go");
