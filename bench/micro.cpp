@@ -12,6 +12,7 @@
 #include "files/sequential_file.hpp"
 #include "processing/processing.hpp"
 #include "processing/record_batch.hpp"
+#include "streaming_cut.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ void splitRecords(benchmark::State& state, varnok::LineEnds ends) {
       ++records;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
@@ -86,7 +87,7 @@ void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
       benchmark::DoNotOptimize(output.data());
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
 }
@@ -99,6 +100,59 @@ void LineFeedBatchCopy(benchmark::State& state) {
   copyBatches(state, varnok::LineEnds::lf);
 }
 BENCHMARK(LineFeedBatchCopy)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
+
+// The same, as the record loop meets it: one buffer of 256 KiB, just read and
+// so in the cache, copied again and again. Over 8 MiB above, the copy waits
+// for memory, which hides what the loop itself costs.
+std::string bufferOfRecords(const benchmark::State& state) {
+  std::string data =
+      sampleRecords(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 256 * 1024);
+  data.resize(data.rfind("\r\n", 256 * 1024 - 2) + 2);
+  return data;
+}
+
+void BatchCopyInCache(benchmark::State& state) {
+  const std::string data = bufferOfRecords(state);
+  std::string output(data.size(), ' ');
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(varnok::copyUsualRecords(data, output.data(), output.size(),
+                                                      varnok::ColumnRange{10, 20}, false));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BatchCopyInCache)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
+
+#if defined(__x86_64__)
+// The other way to build the copy (streaming_cut.hpp), its columns built in,
+// on the same buffer; its output must be ours.
+void StreamingCutInCache(benchmark::State& state) {
+  if (!varnok::canRun(varnok::Instructions::avx2)) {
+    state.SkipWithError("no AVX2 here");
+    return;
+  }
+  const std::string data = bufferOfRecords(state);
+  std::string ours(data.size(), ' '), output(data.size(), ' ');
+  const streaming::Copied copied = streaming::copy<10, 20>(data.data(), data.size(), output.data());
+  const varnok::CopiedRecords batch =
+      varnok::copyUsualRecords(std::string_view(data).substr(0, copied.consumed), ours.data(),
+                               ours.size(), varnok::ColumnRange{10, 20}, false);
+  // It goes on to the last record that starts 256 bytes before the end.
+  const auto longest = static_cast<std::size_t>(state.range(1)) + 2;
+  if (copied.consumed + 256 + longest < data.size() || batch.records != copied.records ||
+      std::string_view(ours).substr(0, batch.produced) !=
+          std::string_view(output).substr(0, copied.produced)) {
+    state.SkipWithError("the streaming copy's output is not ours");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(streaming::copy<10, 20>(data.data(), data.size(), output.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(copied.consumed));
+}
+BENCHMARK(StreamingCutInCache)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
+#endif
 
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');
