@@ -30,7 +30,7 @@ class ShortRecords {
       done += step;
     }
   }
-  std::uint64_t endingWithin(std::uint64_t lineEnds) const {
+  VARNOK_BATCH_INLINE std::uint64_t endingWithin(std::uint64_t lineEnds) const {
     std::uint64_t covered = lineEnds << 1;
     for (const int step : steps_) covered |= covered << step;
     return covered;
@@ -40,7 +40,7 @@ class ShortRecords {
   int steps_[6];  // 1 + 1 + 2 + 4 + 8 + 16 + 32 > 63
 };
 
-inline int lastBit(std::uint64_t bits) {
+VARNOK_BATCH_INLINE int lastBit(std::uint64_t bits) {
   return 63 - __builtin_clzll(bits);
 }
 
@@ -70,7 +70,7 @@ class BatchCopy {
         closest_(static_cast<int>(endColumn_) + kLineEndSize - 1),
         shortRecords_(closest_) {}
 
-  CopiedRecords copy() {
+  VARNOK_BATCH_INLINE CopiedRecords copy() {
     if (!kLineFeedText && end_ - begin_ < 2) return finish();
     const char* block = begin_;
     // The byte before the block is a 13 (for LF text, one of the record).
@@ -99,7 +99,8 @@ class BatchCopy {
   // no 0 or 26, each 13 followed by a 10 and each 10 after a 13 (a 10 of a
   // record's own is rare); for LF text, no 13 before a 10, which would be
   // dropped.
-  bool isPlain(const char* block, const BlockBits& bits, std::uint64_t carried) const {
+  VARNOK_BATCH_INLINE bool isPlain(const char* block, const BlockBits& bits,
+                                   std::uint64_t carried) const {
     const std::uint64_t ends = bits.ends;
     if constexpr (kLineFeedText) {
       return (((bits.takenAlong << 1) | carried) & ends) == 0;
@@ -112,7 +113,7 @@ class BatchCopy {
 
   // Takes the records that end in a plain block (one at least) unless one of
   // them might not fit, is too long or, with stopBeforeCut_, would be cut.
-  bool takePlainBlock(const char* block, std::uint64_t ends) {
+  VARNOK_BATCH_INLINE bool takePlainBlock(const char* block, std::uint64_t ends) {
     const int last = lastBit(ends);
     const char* const next = block + last + kLineEndSize;
     // Room for the fixed copies on both sides, and so for every record: cut
@@ -155,7 +156,7 @@ class BatchCopy {
   // The records that end in `block` (one at least), where the fixed copy has
   // room on both sides: the same instructions for a record cut or not, so that
   // records of varied lengths cost the processor no wrong guesses.
-  void takeLongRecords(const char* block, std::uint64_t ends) {
+  VARNOK_BATCH_INLINE void takeLongRecords(const char* block, std::uint64_t ends) {
     do {
       const char* const lineEnd = block + __builtin_ctzll(ends);
       const bool cut = static_cast<std::size_t>(lineEnd - record_) >= endColumn_;
@@ -172,7 +173,8 @@ class BatchCopy {
 
   // The holes of the records of `cuts` among the `ends` of a plain block. With
   // `ample` room on both sides for the fixed copy, a run goes without a test.
-  void cutRecords(const char* block, std::uint64_t ends, std::uint64_t cuts, bool ample) {
+  VARNOK_BATCH_INLINE void cutRecords(const char* block, std::uint64_t ends, std::uint64_t cuts,
+                                      bool ample) {
     for (; cuts != 0; cuts &= cuts - 1) {
       const int at = __builtin_ctzll(cuts);
       const std::uint64_t before = ends & ((std::uint64_t{1} << at) - 1);
@@ -192,7 +194,7 @@ class BatchCopy {
 
   // The records that end at the special bytes of `specials` in `block`, one
   // by one; false when one of them is not for the batch.
-  bool takeRecords(const char* block, std::uint64_t specials) {
+  VARNOK_BATCH_INLINE bool takeRecords(const char* block, std::uint64_t specials) {
     for (; specials != 0; specials &= specials - 1) {
       if (!takeRecord(block + __builtin_ctzll(specials))) return false;
     }
@@ -201,7 +203,7 @@ class BatchCopy {
 
   // The record from record_ to `lineEnd`, the next special byte; false when
   // it is not for the batch.
-  bool takeRecord(const char* lineEnd) {
+  VARNOK_BATCH_INLINE bool takeRecord(const char* lineEnd) {
     if (!endsUsualRecord<kEnds>(record_, lineEnd, end_)) return false;
     // The holes at the line end: by default a 10 put in after a 13 that has
     // none; for LF text a 13 before the 10 taken out.
@@ -234,13 +236,13 @@ class BatchCopy {
 
   // The bytes from run_ up to `to` go out unchanged; copied only when a hole
   // comes, so records that are not cut cost a scan and no copy of their own.
-  void copyRun(const char* to) {
+  VARNOK_BATCH_INLINE void copyRun(const char* to) {
     char* const was = out_;
     out_ = copier_.copy(out_, run_, to);
     left_ -= static_cast<std::size_t>(out_ - was);
   }
 
-  CopiedRecords finish() {
+  VARNOK_BATCH_INLINE CopiedRecords finish() {
     copyRun(record_);
     CopiedRecords copied;
     copied.records = records_;

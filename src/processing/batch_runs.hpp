@@ -8,6 +8,17 @@
 
 namespace varnok::batch {
 
+// The parts of the batch copy go inline into each build of it (record_batch.cpp
+// flattens them there), so that the wide instructions reach all of it. GCC's
+// flatten inlines calls within calls; clang's (14) only the calls written in
+// the function itself, and without this the loop made calls for each block and
+// took 1.5 times as long. GCC's own choice is the faster there.
+#if defined(__clang__)
+#define VARNOK_BATCH_INLINE [[gnu::always_inline]] inline
+#else
+#define VARNOK_BATCH_INLINE inline
+#endif
+
 // Copies [from, end) to `to`. A run of up to 160 bytes (a usual record and a
 // half) goes as 160 bytes, where both sides have that much room: a copy of one
 // size costs less than memcpy's choice among sizes, which records of varied
@@ -17,7 +28,7 @@ inline constexpr std::ptrdiff_t kFixedCopy = 160;
 
 // The copy of `count` bytes where both sides have room for the fixed copy.
 template <class Kernels>
-void copyWithRoom(char* to, const char* from, std::size_t count) {
+VARNOK_BATCH_INLINE void copyWithRoom(char* to, const char* from, std::size_t count) {
   if (count <= kFixedCopy) {
     Kernels::copyFixed(to, from);
   } else {
@@ -29,7 +40,7 @@ template <class Kernels>
 class RunCopier {
  public:
   RunCopier(const char* inputEnd, char* outputEnd) : inputEnd_(inputEnd), outputEnd_(outputEnd) {}
-  char* copy(char* to, const char* from, const char* end) const {
+  VARNOK_BATCH_INLINE char* copy(char* to, const char* from, const char* end) const {
     const auto count = static_cast<std::size_t>(end - from);
     if (count > kFixedCopy || (inputEnd_ - from >= kFixedCopy && outputEnd_ - to >= kFixedCopy)) {
       copyWithRoom<Kernels>(to, from, count);
