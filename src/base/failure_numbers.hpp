@@ -19,6 +19,9 @@ enum class FailureMeaning : std::uint8_t {
   fileNotOpen,
   fileNotFound,
   outputIsInput,  // or one of the program's own streams (Failure::ownStream)
+  // An output on another mount that holds what the input begins with, where
+  // the mounts cannot show that the two are different files.
+  outputMayBeInput,
   deviceIoError,
   diskFull,
   inputPastEnd,
@@ -65,6 +68,9 @@ inline constexpr FailureRow kRows[] = {
   {52, fileNotOpen,       "Bad file name or number", {}},
   {53, fileNotFound,      "File not found",          "file not found"},
   {55, outputIsInput,     "File already open",       "is the input file"},
+  {55, outputMayBeInput,  "File already open",       "holds the input's first bytes, so it may be the input seen "
+                                                     "through another mount; remove it, or write to standard "
+                                                     "output", EXDEV},
   {57, deviceIoError,     "Device I/O error",        "device I/O error"},
   {61, diskFull,          "Disk full",               "disk full, or the file size limit reached"},
   {62, inputPastEnd,      "Input past end of file",  "input past end of file"},
@@ -140,6 +146,7 @@ inline constexpr std::int16_t kEmptyName = numberOf(FailureMeaning::emptyName);
 inline constexpr std::int16_t kFileNotOpen = numberOf(FailureMeaning::fileNotOpen);
 inline constexpr std::int16_t kFileNotFound = numberOf(FailureMeaning::fileNotFound);
 inline constexpr std::int16_t kOutputIsInput = numberOf(FailureMeaning::outputIsInput);
+inline constexpr std::int16_t kOutputMayBeInput = numberOf(FailureMeaning::outputMayBeInput);
 inline constexpr std::int16_t kDeviceIoError = numberOf(FailureMeaning::deviceIoError);
 inline constexpr std::int16_t kDiskFull = numberOf(FailureMeaning::diskFull);
 inline constexpr std::int16_t kInputPastEnd = numberOf(FailureMeaning::inputPastEnd);

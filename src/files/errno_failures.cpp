@@ -59,7 +59,8 @@ std::int16_t transferFailure(int error) {
 }
 
 Failure openFailed(int error, bool forWriting) {
-  return Failure{openFailure(error, forWriting), Stage::none, error == EACCES ? EACCES : 0};
+  const bool telling = error == EACCES || error == EWOULDBLOCK;
+  return Failure{openFailure(error, forWriting), Stage::none, telling ? error : 0};
 }
 
 }  // namespace varnok

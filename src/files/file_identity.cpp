@@ -5,13 +5,18 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "files/mount_table.hpp"
 
 namespace varnok {
 
@@ -44,88 +49,15 @@ int mountIdOf(int fd) {
   return std::atoi(info.c_str() + at + 7);
 }
 
-bool isOctal(char c) {
-  return c >= '0' && c <= '7';
-}
-
-// A word of /proc/self/mountinfo as it was given: "\ooo" is the byte of that
-// octal number, a backslash before anything else stands for what follows.
-std::string unescaped(std::string_view word) {
-  std::string plain;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (word[i] != '\\' || i + 1 == word.size()) {
-      plain += word[i];
-    } else if (i + 3 < word.size() && isOctal(word[i + 1]) && isOctal(word[i + 2]) &&
-               isOctal(word[i + 3])) {
-      plain += static_cast<char>((word[i + 1] - '0') * 64 + (word[i + 2] - '0') * 8 +
-                                 (word[i + 3] - '0'));
-      i += 3;
-    } else {
-      plain += word[++i];
-    }
-  }
-  return plain;
-}
-
-// The pieces of `text` between the `separator`s not escaped by a backslash.
-std::vector<std::string_view> piecesOf(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] == '\\') {
-      ++i;
-    } else if (i == text.size() || text[i] == separator) {
-      pieces.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return pieces;
-}
-
-// A mount that shows the files of folders elsewhere: an overlay's layers, or
-// the folder a FUSE pass-through (bindfs) names as its source.
-struct ViewMount {
-  std::string mountPoint;
-  std::string root;                 // of the mount, within what it shows
-  std::vector<std::string> layers;  // the upper first, then the lower ones in order
-  // A pass-through shows its source's inode numbers; an overlay shows a
-  // copied-up file under the number of the file it was copied from.
-  bool sameInodes = false;
-};
-
 std::optional<ViewMount> viewMount(int mountId) {
   const std::string table = contentOf("/proc/self/mountinfo");
   const std::string id = std::to_string(mountId) + ' ';
-  for (std::string_view line : piecesOf(table, '\n')) {
-    if (line.substr(0, id.size()) != id) continue;
-    const std::vector<std::string_view> words = piecesOf(line, ' ');
-    std::size_t dash = 0;
-    while (dash < words.size() && words[dash] != "-") ++dash;
-    if (words.size() < 5 || dash + 3 >= words.size()) return std::nullopt;
-    ViewMount view{unescaped(words[4]), unescaped(words[3]), {}};
-    const std::string_view type = words[dash + 1];
-    if (type == "fuse" || type.substr(0, 5) == "fuse.") {
-      view.layers.push_back(unescaped(words[dash + 2]));
-      view.sameInodes = true;
-      return view;
-    }
-    if (type != "overlay") return std::nullopt;
-    std::vector<std::string> lower;
-    for (std::string_view option : piecesOf(words[dash + 3], ',')) {
-      if (option.substr(0, 9) == "upperdir=") {
-        view.layers.push_back(unescaped(option.substr(9)));
-      } else if (option.substr(0, 10) == "lowerdir+=") {
-        lower.push_back(unescaped(option.substr(10)));
-      } else if (option.substr(0, 9) == "lowerdir=") {
-        // After "::" come the layers that only hold data, never shown by name.
-        for (std::string_view layer : piecesOf(option.substr(9), ':')) {
-          if (layer.empty()) break;
-          lower.push_back(unescaped(layer));
-        }
-      }
-    }
-    for (std::string& layer : lower) view.layers.push_back(std::move(layer));
-    return view;
+  std::size_t start = 0;
+  for (std::size_t end; start < table.size(); start = end + 1) {
+    end = table.find('\n', start);
+    if (end == std::string::npos) end = table.size();
+    const std::string_view line(table.data() + start, end - start);
+    if (line.substr(0, id.size()) == id) return viewMountOf(line);
   }
   return std::nullopt;
 }
@@ -206,7 +138,86 @@ std::optional<LayerFile> deepestFileBehind(int fd, const struct stat& info) {
   return behind;
 }
 
+// The kinds of file system whose device and inode numbers name one file
+// however it is reached: a file shows them on every mount of it.
+bool identityHolds(long type) {
+  switch (static_cast<unsigned long>(type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0xF2F52010:  // f2fs
+    case 0xCA451A4E:  // bcachefs
+    case 0x2FC12FC1:  // zfs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+    case 0x4D44:      // vfat, msdos
+    case 0x2011BAB0:  // exfat
+    case 0x7366746E:  // ntfs3
+    case 0x73717368:  // squashfs
+    case 0x9660:      // iso9660
+    case 0x15013346:  // udf
+    case 0x9FA0:      // proc
+    case 0x62656572:  // sysfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr std::size_t kBytesLookedAt = 64 * 1024;
+
+// The first bytes of the file `fd` has open, however far it has read; -1
+// where they cannot be read.
+ssize_t readFirstBytes(int fd, char* into) {
+  std::size_t got = 0;
+  while (got < kBytesLookedAt) {
+    const ssize_t more = ::pread(fd, into + got, kBytesLookedAt - got, static_cast<off_t>(got));
+    if (more < 0 && errno == EINTR) continue;
+    if (more < 0) return -1;
+    if (more == 0) break;
+    got += static_cast<std::size_t>(more);
+  }
+  return static_cast<ssize_t>(got);
+}
+
 }  // namespace
+
+bool mayBeTheInputSeenElsewhere(int inputFd, int outputFd) {
+  struct stat input;
+  struct stat output;
+  if (::fstat(inputFd, &input) != 0 || ::fstat(outputFd, &output) != 0 || !S_ISREG(input.st_mode) ||
+      !S_ISREG(output.st_mode)) {
+    return false;
+  }
+  const int inputMount = mountIdOf(inputFd);
+  if (inputMount >= 0 && inputMount == mountIdOf(outputFd)) return false;
+  struct statfs inputSystem;
+  struct statfs outputSystem;
+  if (::fstatfs(inputFd, &inputSystem) == 0 && ::fstatfs(outputFd, &outputSystem) == 0 &&
+      identityHolds(static_cast<long>(inputSystem.f_type)) &&
+      identityHolds(static_cast<long>(outputSystem.f_type))) {
+    return false;
+  }
+  // The output is open for writing only: looked at through a reading open
+  // of the same file, not of a name that may lead elsewhere by now.
+  int reader;
+  do {
+    reader = ::open(("/proc/self/fd/" + std::to_string(outputFd)).c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (reader < 0 && errno == EINTR);
+  if (reader < 0) return true;
+  const std::unique_ptr<char[]> outputStart(new char[kBytesLookedAt]);
+  const ssize_t outputBytes = readFirstBytes(reader, outputStart.get());
+  ::close(reader);
+  if (outputBytes == 0) return false;
+  const std::unique_ptr<char[]> inputStart(new char[kBytesLookedAt]);
+  const ssize_t inputBytes = readFirstBytes(inputFd, inputStart.get());
+  if (outputBytes < 0 || inputBytes < 0) return true;
+  return std::memcmp(inputStart.get(), outputStart.get(),
+                     static_cast<std::size_t>(std::min(inputBytes, outputBytes))) == 0;
+}
 
 FileBehind fileBehind(int fd, const struct stat& info, int flags) {
   const std::optional<LayerFile> behind = deepestFileBehind(fd, info);

@@ -34,4 +34,16 @@ FileIdentity identityOf(int fd, const struct stat& info);
 // an open of it but where it is seen through an overlay or a pass-through.
 FileIdentity identityOfName(const char* path, const struct stat& info);
 
+// Whether the regular file `outputFd` has open may be the one `inputFd` has
+// open, seen through another mount, where their identities differ. The
+// mount table never tells the whole story (a layer renamed since the mount,
+// a view that maps owners or modes, one whose attributes are cached, a
+// metadata-only copy-up, a name too long to read back), so where the two lie
+// on different mounts and either is of a kind whose inode numbers do not hold
+// across mounts (an overlay, FUSE, a network file system), an output that
+// holds what the input begins with (up to 64 KiB of each, over the shorter
+// of the two) may be the input. Also when the output cannot be read to look.
+// An empty output has nothing to lose.
+bool mayBeTheInputSeenElsewhere(int inputFd, int outputFd);
+
 }  // namespace varnok

@@ -36,6 +36,17 @@ int openRetrying(const std::string& path, int flags) {
   return fd;
 }
 
+// Another program's lease on a file (file servers take them) would keep an
+// open that conflicts with it waiting for the lease-break time, some 45 s,
+// and then let it go ahead; opened without blocking, the open is refused at
+// once (EWOULDBLOCK), as the lock it is.
+constexpr int kNoLeaseWait = O_NONBLOCK;
+
+void setBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
 bool isFifo(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
@@ -46,11 +57,11 @@ bool isFifo(const std::string& path) {
 OpenedFile openForInput(const NameMeaning& meaning) {
   const bool device = meaning.device != Device::none;
   const std::string path = device ? meaning.path : resolveLetterCase(meaning.path);
-  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
   // A FIFO opened to wait would block until a writer comes, deaf to the
   // keyboard; opened without blocking, the reads wait for the writer instead.
-  if (device || isFifo(path)) flags |= O_NONBLOCK;
-  const int fd = openRetrying(path, flags);
+  const bool readWithoutBlocking = device || isFifo(path);
+  const int fd = openRetrying(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | kNoLeaseWait);
+  if (fd >= 0 && !readWithoutBlocking) setBlocking(fd);
   if (fd < 0) {
     const int error = errno;
     if (device) throw Failure{failures::kDeviceUnavailable};
@@ -71,7 +82,7 @@ OpenedFile openForInput(const NameMeaning& meaning) {
   return OpenedFile{fd, behind.identity, regular, info.st_size, behind.fd};
 }
 
-OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
+OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, int inputFd,
                          const std::function<void()>& whileWaiting) {
   const bool device = meaning.device != Device::none;
   if (!device && input != nullptr) {
@@ -102,7 +113,8 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
       whileWaiting();
     }
   } else {
-    fd = openRetrying(path, flags);
+    fd = openRetrying(path, flags | kNoLeaseWait);
+    if (fd >= 0 && !device) setBlocking(fd);
   }
   if (fd < 0) {
     if (device) throw Failure{failures::kDeviceUnavailable};
@@ -121,6 +133,11 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
     ::close(fd);
     if (behind.fd >= 0) ::close(behind.fd);
     throw Failure{failures::kOutputIsInput, Stage::none, 0, stream};
+  }
+  if (inputFd >= 0 && mayBeTheInputSeenElsewhere(inputFd, fd)) {
+    ::close(fd);
+    if (behind.fd >= 0) ::close(behind.fd);
+    throw Failure{failures::kOutputMayBeInput, Stage::none, EXDEV};
   }
   const bool regular = S_ISREG(info.st_mode);
   if (regular) lockForRun(fd, true, behind.fd);

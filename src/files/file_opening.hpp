@@ -30,11 +30,12 @@ OpenedFile openForInput(const NameMeaning& meaning);
 
 // A path or a device node to write, created when missing, refused with 55 when
 // it is the file `input` (when given), also when it names the input only
-// without letter case, or when it is one of the program's own streams
-// (own_streams.hpp). Its last component is taken as typed. Nothing in an
-// existing file is touched: see emptyOutput.
-// A FIFO without a reader is waited for, `whileWaiting` called between tries.
-OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input,
+// without letter case, when it may be the input seen through another mount
+// (`inputFd` the input's descriptor, or -1; see mayBeTheInputSeenElsewhere),
+// or when it is one of the program's own streams (own_streams.hpp). Its last component is taken as
+// typed. Nothing in an existing file is touched: see emptyOutput. A FIFO without a reader is waited
+// for, `whileWaiting` called between tries.
+OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, int inputFd,
                          const std::function<void()>& whileWaiting);
 
 // Empties a regular file opened by openForOutput, if it holds something.

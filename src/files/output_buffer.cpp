@@ -40,10 +40,15 @@ void OutputBuffer::startFile(int fd, bool regular, off_t start) {
   committed_ = start;
   committedRecords_ = 0;
   writeFailed_ = false;
-  out_ = pageBuffer(kFirstSize);
-  size_ = kFirstSize;
+  reserve();
   used_ = 0;
   records_ = 0;
+}
+
+void OutputBuffer::reserve() {
+  if (out_ && size_ >= kFirstSize) return;
+  out_ = pageBuffer(kFirstSize);
+  size_ = kFirstSize;
 }
 
 void OutputBuffer::startScreen(ConsoleDevice& screen) {

@@ -52,6 +52,9 @@ class OutputBuffer {
   // Starts writing to `fd` at `start`; a `regular` file can be cut back to
   // its whole records after a failure.
   void startFile(int fd, bool regular, off_t start = 0);
+  // Takes the buffer startFile would take, beforehand: where the memory
+  // cannot be had, that is known before a file is made for it.
+  void reserve();
   void startScreen(ConsoleDevice& screen);
   // How the records written from now on end: 13 and 10, or for LF text 10.
   void setLineEnds(LineEnds ends) {

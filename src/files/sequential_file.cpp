@@ -96,11 +96,12 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
     default:
       break;
   }
+  output_.reserve();
   const bool otherKnown = other.identified_ && other.isOpen();
-  const OpenedFile opened =
-      openForOutput(meaning, otherKnown ? &other.identity_ : nullptr, [console] {
-        if (console != nullptr) console->betweenChunks();
-      });
+  const OpenedFile opened = openForOutput(meaning, otherKnown ? &other.identity_ : nullptr,
+                                          otherKnown ? other.fd_ : -1, [console] {
+                                            if (console != nullptr) console->betweenChunks();
+                                          });
   fd_ = opened.fd;
   behindFd_ = opened.behindFd;
   identity_ = opened.identity;

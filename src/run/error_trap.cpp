@@ -1,4 +1,5 @@
-// The one error trap: a failed open sends the user back to that name's prompt;
+// The one error trap: a failed open sends the user back to that name's prompt
+// (but for memory that cannot be had);
 // any other failure is reported at the foot of the screen and ends the program. A
 // failure the trap cannot take gets the last-resort report (fatalReport), which
 // closes the files ignoring failures and returns; the caller then ends.
@@ -29,7 +30,11 @@ Stage RunFlow::runErrorTrap() {
   try {
     console_.bell();
     clearBlock(layout::kErrorRow, 1, layout::kErrorSecondRow, kColumns);
-    if (failureState_.stage == Stage::openInput || failureState_.stage == Stage::openOutput) {
+    // A name that cannot be opened is asked for again; memory that cannot be
+    // had would only fail again, the user's answers spent on it.
+    const bool opening =
+        failureState_.stage == Stage::openInput || failureState_.stage == Stage::openOutput;
+    if (opening && failureState_.failureNumber != failures::kOutOfMemory) {
       failureState_.failureNumber = 0;
       failureState_.handling = false;
       return failureState_.stage == Stage::openInput ? Stage::inputName : Stage::outputName;

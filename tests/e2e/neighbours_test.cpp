@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,12 +47,15 @@ bool printableLines(const std::string& text) {
   return true;
 }
 
-// Another program holding a POSIX record lock on the whole of a file, until
-// this is destroyed: an exclusive one as lockf(3) (and Python's fcntl.lockf)
-// takes it, or a shared one through fcntl.
-class RecordLockOfAnotherProgram {
+// What another program holds on a file, until it is destroyed: a POSIX
+// record lock on the whole file, exclusive as lockf(3) (and Python's
+// fcntl.lockf) takes it or shared through fcntl, or a lease as file servers
+// take them (a read lease, broken by a writer; a write lease, by anyone).
+enum class Hold { exclusiveLock, sharedLock, readLease, writeLease };
+
+class HeldByAnotherProgram {
  public:
-  RecordLockOfAnotherProgram(const fs::path& path, bool exclusive) {
+  HeldByAnotherProgram(const fs::path& path, Hold hold) {
     int ready[2];
     int release[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return;
@@ -64,13 +69,31 @@ class RecordLockOfAnotherProgram {
     if (pid_ == 0) {
       ::close(ready[0]);
       ::close(release[1]);
-      const int fd = ::open(name.c_str(), exclusive ? O_RDWR : O_RDONLY);
+      // The lease's break is told by a signal that would end the holder.
+      ::signal(SIGIO, SIG_IGN);
+      const bool reading = hold == Hold::sharedLock || hold == Hold::readLease;
+      const int fd = ::open(name.c_str(), reading ? O_RDONLY : O_RDWR);
       struct flock shared {};
       shared.l_type = F_RDLCK;
       shared.l_whence = SEEK_SET;
-      const bool locked = fd >= 0 && (exclusive ? ::lockf(fd, F_TLOCK, 0) == 0
-                                                : ::fcntl(fd, F_SETLK, &shared) == 0);
-      const char answer = locked ? 'y' : 'n';
+      bool held = false;
+      if (fd >= 0) {
+        switch (hold) {
+          case Hold::exclusiveLock:
+            held = ::lockf(fd, F_TLOCK, 0) == 0;
+            break;
+          case Hold::sharedLock:
+            held = ::fcntl(fd, F_SETLK, &shared) == 0;
+            break;
+          case Hold::readLease:
+            held = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+            break;
+          case Hold::writeLease:
+            held = ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+            break;
+        }
+      }
+      const char answer = held ? 'y' : 'n';
       if (::write(ready[1], &answer, 1) == 1) {
         char any;
         while (::read(release[0], &any, 1) > 0) {
@@ -83,21 +106,21 @@ class RecordLockOfAnotherProgram {
     char answer = 'n';
     if (pid_ > 0 && ::read(ready[0], &answer, 1) != 1) answer = 'n';
     ::close(ready[0]);
-    locked_ = answer == 'y';
+    held_ = answer == 'y';
     release_ = release[1];
   }
-  ~RecordLockOfAnotherProgram() {
+  ~HeldByAnotherProgram() {
     if (release_ >= 0) ::close(release_);
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   }
-  RecordLockOfAnotherProgram(const RecordLockOfAnotherProgram&) = delete;
-  RecordLockOfAnotherProgram& operator=(const RecordLockOfAnotherProgram&) = delete;
-  bool locked() const { return locked_; }
+  HeldByAnotherProgram(const HeldByAnotherProgram&) = delete;
+  HeldByAnotherProgram& operator=(const HeldByAnotherProgram&) = delete;
+  bool held() const { return held_; }
 
  private:
   pid_t pid_ = -1;
   int release_ = -1;
-  bool locked_ = false;
+  bool held_ = false;
 };
 
 class NeighboursTest : public ::testing::Test {
@@ -247,8 +270,8 @@ TEST_F(NeighboursTest, RecordLocksOfOtherProgramsAreRefusedWith70) {
   const std::string locked = "varnok: theirs.txt: locked by another program (error 70)\n";
   std::ofstream(dir_ / "theirs.txt", std::ios::binary) << "theirs\r\n";
   {
-    const RecordLockOfAnotherProgram other(dir_ / "theirs.txt", true);
-    ASSERT_TRUE(other.locked());
+    const HeldByAnotherProgram other(dir_ / "theirs.txt", Hold::exclusiveLock);
+    ASSERT_TRUE(other.held());
     const Copy writing = run({"in.txt", "theirs.txt", "1", "1"});
     EXPECT_EQ(writing.status, 1);
     EXPECT_EQ(writing.errors, locked);
@@ -262,8 +285,8 @@ TEST_F(NeighboursTest, RecordLocksOfOtherProgramsAreRefusedWith70) {
         << asked.screen;
   }
   {
-    const RecordLockOfAnotherProgram other(dir_ / "theirs.txt", false);
-    ASSERT_TRUE(other.locked());
+    const HeldByAnotherProgram other(dir_ / "theirs.txt", Hold::sharedLock);
+    ASSERT_TRUE(other.held());
     const Copy reading = run({"theirs.txt", "read.txt", "1", "1"});
     EXPECT_EQ(reading.status, 0) << reading.errors;
     EXPECT_EQ(slurp(dir_ / "read.txt"), "heirs\r\n");
@@ -275,6 +298,33 @@ TEST_F(NeighboursTest, RecordLocksOfOtherProgramsAreRefusedWith70) {
   // Given up: free for the next run.
   EXPECT_EQ(run({"in.txt", "theirs.txt", "3", "5"}).status, 0);
   EXPECT_EQ(slurp(dir_ / "theirs.txt"), expected(3, 5));
+}
+
+// A lease would hold an open that breaks it for the lease-break time (some
+// 45 s) and then let it go ahead: refused at once instead, as the lock it is,
+// the file untouched.
+TEST_F(NeighboursTest, LeasesOfOtherProgramsAreRefusedWith70AtOnce) {
+  std::ofstream(dir_ / "theirs.txt", std::ios::binary) << "theirs\r\n";
+  const struct {
+    Hold hold;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {Hold::readLease, {"in.txt", "theirs.txt", "1", "1"}},
+      {Hold::writeLease, {"theirs.txt", "out.txt", "1", "1"}},
+  };
+  for (const auto& c : cases) {
+    {
+      const HeldByAnotherProgram other(dir_ / "theirs.txt", c.hold);
+      ASSERT_TRUE(other.held()) << "a lease could not be had on " << dir_;
+      const auto start = std::chrono::steady_clock::now();
+      const Copy copy = run(c.arguments);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+      EXPECT_EQ(copy.status, 1);
+      EXPECT_EQ(copy.errors, "varnok: theirs.txt: locked by another program (error 70)\n");
+    }
+    // Looked at once the lease is given up, which this open would break too.
+    EXPECT_EQ(slurp(dir_ / "theirs.txt"), "theirs\r\n");
+  }
 }
 
 // An overlay (as containers mount them) shows the files of its layers under a
@@ -319,7 +369,9 @@ TEST_F(NeighboursTest, AnOverlaysViewsOfOneFileAreThatFile) {
     EXPECT_EQ(slurp(dir_ / c.input), before) << c.input << " to " << c.output;
   }
 
-  // A run writing through one view holds the file against runs through the other.
+  // A run writing through one view holds the file against runs through the
+  // other. (An output that held the input's bytes would be refused as it.)
+  std::ofstream(dir_ / "upper" / "made.txt", std::ios::binary) << "old\r\n";
   const std::string locked = ": locked by another program (error 70)\n";
   for (const auto& [first, second] : {std::pair{"merged/made.txt", "upper/made.txt"},
                                       std::pair{"upper/copied.txt", "merged/copied.txt"}}) {
@@ -363,8 +415,8 @@ TEST_F(NeighboursTest, AFilePassedThroughFuseIsThatFile) {
     EXPECT_EQ(copy.errors, std::string("varnok: ") + output + ": is the input file (error 55)\n");
   }
   EXPECT_EQ(slurp(dir_ / "source" / "data.txt"), kInput);
-  const RecordLockOfAnotherProgram other(dir_ / "source" / "data.txt", true);
-  ASSERT_TRUE(other.locked());
+  const HeldByAnotherProgram other(dir_ / "source" / "data.txt", Hold::exclusiveLock);
+  ASSERT_TRUE(other.held());
   const Copy reading = run({"view/data.txt", "other.txt", "1", "1"});
   EXPECT_EQ(reading.status, 1);
   EXPECT_EQ(reading.errors, "varnok: view/data.txt: locked by another program (error 70)\n");

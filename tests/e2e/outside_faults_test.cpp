@@ -148,7 +148,8 @@ TEST_F(OutsideFaultsTest, NoThreadMeansNoHelpersNotAnAbort) {
 }
 
 // Under a memory limit, at every limit at which the program starts at all,
-// the run ends in its own way: done, or failure 7 reported. The optimised
+// the run ends in its own way: done, or failure 7 reported, never a question
+// asked again until the answers run out (a file made and left empty). The optimised
 // program is used, as the sanitizers need far more memory than any such limit.
 TEST_F(OutsideFaultsTest, AMemoryLimitIsFailure7NotAnAbort) {
   const std::string binary = VARNOK_RELEASE_BINARY_PATH;
@@ -160,7 +161,7 @@ TEST_F(OutsideFaultsTest, AMemoryLimitIsFailure7NotAnAbort) {
                        {.limits = {{RLIMIT_AS, rlim_t(kilobytes) * 1024}}, .binary = binary});
   };
   int tried = 0;
-  for (int kilobytes = 5000; kilobytes <= 12000; kilobytes += 250) {
+  for (int kilobytes = 1500; kilobytes <= 12000; kilobytes += 250) {
     // Started at all: it gets as far as its first question.
     const HeadlessRun first = limited(kilobytes, "");
     if (first.status != 1 || first.screen.empty()) continue;
@@ -169,6 +170,8 @@ TEST_F(OutsideFaultsTest, AMemoryLimitIsFailure7NotAnAbort) {
     const Exit status = run.status;
     const std::string context = std::to_string(kilobytes) + " KB\n" + run.screen + run.errors;
     ASSERT_TRUE(status == 0 || status == 1) << status << " at " << context;
+    EXPECT_EQ(run.screen.find("*Break*"), std::string::npos)
+        << "the answers ran out at " << context;
     if (status == 0) {
       EXPECT_TRUE(slurp(dir_ / "out.txt") == expected_) << context;
     } else {
