@@ -82,9 +82,10 @@ install-build: deps
 	cmake -S . -B $(INSTALL_BUILD) $(INSTALL_OPTIONS) >/dev/null
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target varnok varnok_docs
 
-test-build: build
+test-build: build install-build
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=ON \
-	  -DVARNOK_WERROR=ON -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok >/dev/null
+	  -DVARNOK_WERROR=ON -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok \
+	  -DVARNOK_INSTALL_BUILD=$(CURDIR)/$(INSTALL_BUILD) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: test-build
