@@ -13,7 +13,12 @@ PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-term libgtest-dev l
 	googletest libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev e2fsprogs parallel bindfs
 
 PREFIX ?= /usr/local
-PACKAGE_BUILD := build-package
+# The installed program, the same for `make install` and `make package`: the
+# system's shared libraries, so that the distribution's fixes to them reach it,
+# and hardened. build/ stays the static one that starts fastest, for `make run`,
+# the tests and bench/run.
+INSTALL_BUILD := build-install
+INSTALL_OPTIONS := -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF -DVARNOK_STATIC_LIBS=OFF -DVARNOK_HARDEN=ON
 
 CLANG_PACKAGES := clang libc++-dev libc++abi-dev googletest
 ARM64_PACKAGES := g++-aarch64-linux-gnu qemu-user libstdc++6:arm64 libncurses-dev:arm64 \
@@ -29,7 +34,7 @@ LIBCXX := -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc
 # another one (no binfmt_misc).
 STARTING_THE_PROGRAM := '^(e2e_tests|RandomRuns)'
 
-.PHONY: run test check test-build build deps clean install package test-clang test-arm64 test-i386
+.PHONY: run test check test-build build install-build deps clean install package test-clang test-arm64 test-i386
 
 # Lets dpkg install the packages of architecture $(1) too (multiarch), with
 # sudo when not root.
@@ -73,9 +78,14 @@ build: deps
 run: build
 	./$(BUILD)/varnok
 
-test-build: build
+install-build: deps
+	cmake -S . -B $(INSTALL_BUILD) $(INSTALL_OPTIONS) >/dev/null
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target varnok varnok_docs
+
+test-build: build install-build
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=ON \
-	  -DVARNOK_WERROR=ON -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok >/dev/null
+	  -DVARNOK_WERROR=ON -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok \
+	  -DVARNOK_INSTALL_BUILD=$(CURDIR)/$(INSTALL_BUILD) >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: test-build
@@ -127,24 +137,17 @@ test-i386: build
 	tests/e2e/reference_copy_test.sh build-i386/varnok $(BUILD)/varnok build-i386/generate_records
 	tests/large/large_file_test.sh build-i386/varnok $(BUILD)/varnok build-i386/generate_records
 
-# Installs build/varnok and its manual page under PREFIX (DESTDIR honoured).
-install: build
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	cmake --build $(BUILD) --target varnok_docs
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+# Installs the program and its manual page under PREFIX (DESTDIR honoured).
+install: install-build
+	DESTDIR=$(DESTDIR) cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
-# A Debian package, varnok_<version>_<arch>.deb, in the top folder. It keeps
-# the shared libraries, so that Debian's updates of them reach the program
-# (and lintian finds no library embedded in it).
-package: deps
+# A Debian package, varnok_<version>_<arch>.deb, in the top folder, of the
+# same program (lintian finds no library embedded in it).
+package: install-build
 	$(call install_missing,dpkg-dev file)
-	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF \
-	  -DVARNOK_STATIC_LIBS=OFF -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2 -fstack-protector-strong" \
-	  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" >/dev/null
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnok varnok_docs
-	cd $(PACKAGE_BUILD) && cpack -G DEB >/dev/null
-	cp $(PACKAGE_BUILD)/varnok_*.deb .
+	cd $(INSTALL_BUILD) && cpack -G DEB >/dev/null
+	cp $(INSTALL_BUILD)/varnok_*.deb .
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(PACKAGE_BUILD) build-bench build-fuzz build-tsan build-clang \
+	rm -rf $(BUILD) $(TEST_BUILD) $(INSTALL_BUILD) build-bench build-fuzz build-tsan build-clang \
 	  build-libcxx build-arm64 build-i386
