@@ -92,9 +92,11 @@ std::string TerminalSession::start(std::FILE* output) {
     return "the terminal type " + quotedWord(term) + " cannot place the cursor" + advice;
   }
 
-  // The locale says what the terminal shows: the glyphs go out as UTF-8 only
-  // where its character set is UTF-8, as plain ASCII otherwise.
-  std::setlocale(LC_ALL, "");
+  // Only the character type comes from the user's locale: it says what the
+  // terminal shows, the glyphs going out as UTF-8 only where its character set
+  // is UTF-8, as plain ASCII otherwise. The rest of the locale is left alone:
+  // how numbers are read and written is the program's own.
+  std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
 
   haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
