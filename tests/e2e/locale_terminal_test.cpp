@@ -1,6 +1,9 @@
 // The full-screen program under the environments users have: it takes only the
-// character type from the locale.
+// character type from the locale, and serves a UTF-8 locale that is not
+// installed with C.UTF-8 and says so.
 #include <gtest/gtest.h>
+
+#include <locale.h>
 
 #include <string>
 #include <vector>
@@ -18,8 +21,20 @@ using varnok::testing::PtyTerminal;
 using varnok::testing::slurp;
 using varnok::testing::spit;
 
+// A locale no system has.
+constexpr const char* kMissingUtf8 = "xx_YY.UTF-8";
+
 std::string binary() {
   return varnok::testing::varnokBinary();
+}
+
+// How often `line` stands in `text`.
+int occurrences(const std::string& text, const std::string& line) {
+  int count = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 class LocaleTerminalTest : public ::testing::Test {
@@ -59,6 +74,82 @@ TEST_F(LocaleTerminalTest, NumbersDoNotFollowADecimalCommaLocale) {
     EXPECT_NE(terminal.outputLines().find(picture), std::string::npos)
         << variable << ": the picture left in the shell is not the headless one:\n"
         << terminal.outputLines();
+  }
+}
+
+// The glyphs go out as the user's character type asks: in a UTF-8 locale as
+// UTF-8, in C.UTF-8 when a UTF-8 one is not installed, and in ASCII where the
+// locale says so. A locale that is not installed is named on standard error
+// once, after the terminal is restored; an installed one is not.
+TEST_F(LocaleTerminalTest, TheCharacterTypeAndALocaleThatIsNotInstalled) {
+  const DecimalCommaLocale& locale = DecimalCommaLocale::made();
+  if (!locale.whyNot().empty()) GTEST_SKIP() << locale.whyNot();
+  for (const char* name : {kMissingUtf8, "xx_YY.ISO-8859-1"}) {
+    locale_t missing = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+    if (missing != static_cast<locale_t>(0)) {
+      ::freelocale(missing);
+      GTEST_SKIP() << "the locale " << name << " is installed here; the test needs it missing";
+    }
+  }
+  // Box corners and lines, a face, shades: the viewer shows the record as read.
+  spit(dir_ / "in.txt",
+       "\xda\xc4\xbf\xb3\x01\xb0\xdb"
+       "abc\r\n");
+  const std::string glyphs = "┌─┐│☺░█abc";
+  const std::string ascii = "???????abc";
+  const std::string noteOfMissing =
+      std::string("varnok: the locale '") + kMissingUtf8 + "' is not installed; using C.UTF-8\n";
+  const struct {
+    std::vector<std::string> environment;
+    std::string term;
+    std::string shown;  // row 17, the record as read
+    std::string note;   // the line on standard error
+  } cases[] = {
+      {{locale.locpath(), std::string("LANG=") + DecimalCommaLocale::kName},
+       "xterm-256color",
+       glyphs,
+       ""},
+      {{std::string("LANG=") + kMissingUtf8}, "xterm-256color", glyphs, noteOfMissing},
+      {{std::string("LANG=") + kMissingUtf8}, "screen", glyphs, noteOfMissing},
+      // The first of LC_ALL, LC_CTYPE and LANG that is set is the one asked of.
+      {{"LANG=C", std::string("LC_ALL=") + kMissingUtf8}, "xterm-256color", glyphs, noteOfMissing},
+      {{"LANG=C", std::string("LC_CTYPE=") + kMissingUtf8},
+       "xterm-256color",
+       glyphs,
+       noteOfMissing},
+      {{std::string("LANG=") + kMissingUtf8, "LC_CTYPE=C.UTF-8"}, "xterm-256color", glyphs, ""},
+      // Another character set is not UTF-8's: ASCII, as the locale C gives.
+      {{"LANG=xx_YY.ISO-8859-1"},
+       "xterm-256color",
+       ascii,
+       "varnok: the locale 'xx_YY.ISO-8859-1' is not installed; glyphs outside ASCII show as "
+       "'?'\n"},
+      {{"LANG=C"}, "xterm-256color", ascii, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string where = c.environment.back() + " under " + c.term;
+    std::filesystem::remove(dir_ / "out.txt");
+    PtyTerminal terminal(binary(), c.term, dir_, 25, 80, c.environment);
+    ASSERT_TRUE(terminal.settle());
+    type(terminal, "in.txt\rout.txt\r2\r3\ry\r\r");
+    EXPECT_EQ(terminal.rowText(17), c.shown) << where;
+    EXPECT_EQ(terminal.rowText(19), " View next record too?  (Y/N)") << where;
+    terminal.send("n");
+    EXPECT_EQ(terminal.waitForExit(), 0) << where;
+    EXPECT_EQ(slurp(dir_ / "out.txt"),
+              "\xda\xb3\x01\xb0\xdb"
+              "abc\r\n")
+        << where;
+    const std::string lines = terminal.outputLines();
+    if (c.note.empty()) {
+      EXPECT_EQ(lines.find("varnok: "), std::string::npos) << where << ":\n" << lines;
+      continue;
+    }
+    EXPECT_EQ(occurrences(lines, c.note), 1) << where << ":\n" << lines;
+    // Once the terminal is left: after the end of the alternate screen.
+    const std::size_t restored = lines.rfind("\033[?1049l");
+    ASSERT_NE(restored, std::string::npos) << where;
+    EXPECT_GT(lines.find(c.note), restored) << where << ":\n" << lines;
   }
 }
 
