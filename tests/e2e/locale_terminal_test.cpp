@@ -1,6 +1,7 @@
 // The full-screen program under the environments users have: it takes only the
-// character type from the locale, and serves a UTF-8 locale that is not
-// installed with C.UTF-8 and says so.
+// character type from the locale, serves a UTF-8 locale that is not installed
+// with C.UTF-8 and says so, and takes its size from the terminal itself, never
+// from LINES and COLUMNS.
 #include <gtest/gtest.h>
 
 #include <locale.h>
@@ -150,6 +151,51 @@ TEST_F(LocaleTerminalTest, TheCharacterTypeAndALocaleThatIsNotInstalled) {
     const std::size_t restored = lines.rfind("\033[?1049l");
     ASSERT_NE(restored, std::string::npos) << where;
     EXPECT_GT(lines.find(c.note), restored) << where << ":\n" << lines;
+  }
+}
+
+// LINES and COLUMNS in the environment change nothing: the size is the
+// terminal's, whether it is large enough or not, and so is the size a resize
+// brings.
+TEST_F(LocaleTerminalTest, TheSizeIsTheTerminalsWhateverLinesAndColumnsSay) {
+  const std::string kNotice = "VARNOK needs a terminal of at least 80 x 24; this one is 70 x 20.";
+  const std::string kWayOut = "Make it larger to go on, or press Ctrl+C to end VARNOK.";
+  const struct {
+    int rows, columns;
+    std::vector<std::string> environment;
+    std::string firstRow;
+  } cases[] = {
+      {25, 80, {"LINES=20", "COLUMNS=70"}, "VARNOK  Ver. " VARNOK_VERSION},
+      {24, 80, {"LINES=30", "COLUMNS=100"}, "VARNOK  Ver. " VARNOK_VERSION},
+      {20, 70, {"LINES=25", "COLUMNS=80"}, kNotice},
+      // Nothing in the environment, and still not terminfo's 80 x 24.
+      {20, 70, {"LINES", "COLUMNS"}, kNotice},
+  };
+  for (const auto& c : cases) {
+    const std::string where = std::to_string(c.columns) + " x " + std::to_string(c.rows) +
+                              " with " + c.environment.front();
+    PtyTerminal terminal(binary(), "xterm-256color", dir_, c.rows, c.columns, c.environment);
+    ASSERT_TRUE(terminal.settle());
+    EXPECT_EQ(terminal.rowText(1), c.firstRow) << where;
+    if (c.columns < 80) {
+      EXPECT_EQ(terminal.rowText(2), kWayOut) << where;
+      terminal.resize(25, 80);
+      ASSERT_TRUE(terminal.settle());
+      EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. " VARNOK_VERSION) << where << ", resized";
+    } else {
+      EXPECT_EQ(terminal.rowText(5), "INPUT FILE NAME             :") << where;
+      terminal.resize(20, 70);
+      ASSERT_TRUE(terminal.settle());
+      EXPECT_EQ(terminal.rowText(1), kNotice) << where << ", resized";
+      EXPECT_EQ(terminal.rowText(2), kWayOut) << where << ", resized";
+      terminal.resize(c.rows, c.columns);
+      ASSERT_TRUE(terminal.settle());
+      EXPECT_EQ(terminal.rowText(5), "INPUT FILE NAME             :") << where << ", back";
+    }
+    type(terminal, "\x03");
+    terminal.send("x");
+    EXPECT_EQ(terminal.waitForExit(), 0) << where;
+    EXPECT_EQ(terminal.modes(), terminal.modesAtStart()) << where;
   }
 }
 

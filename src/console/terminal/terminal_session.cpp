@@ -115,6 +115,15 @@ std::string TerminalSession::start(std::FILE* output) {
   const std::string advice = "; set TERM to your terminal's type, for example TERM=xterm-256color";
   if (term == nullptr || *term == '\0') return "TERM is not set" + advice;
   ::use_extended_names(TRUE);  // for the cursor shape (Ss, Se)
+  // The size is the terminal's own, never LINES and COLUMNS from the
+  // environment: a shell may have exported them for another size, and a
+  // picture drawn for a size the terminal does not have is mangled. They are
+  // taken out of the environment (the program starts no other) rather than
+  // set aside with use_env(FALSE) and use_tioctl(TRUE): ncurses 6.4 keeps
+  // use_tioctl for the start only, and a resize then gets the terminfo
+  // entry's size (80 x 24 for most) in place of the terminal's.
+  ::unsetenv("LINES");
+  ::unsetenv("COLUMNS");
   int found = 0;
   if (::setupterm(term, ::fileno(output), &found) != OK) {
     return "the terminal type " + quotedWord(term) + " is not known here" + advice;
