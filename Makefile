@@ -10,7 +10,7 @@ BUILD := build
 TEST_BUILD := build-test
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-term libgtest-dev libgmock-dev \
-	googletest libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev e2fsprogs parallel bindfs
+	googletest libbenchmark-dev libvterm-dev tmux clang libclang-rt-dev e2fsprogs parallel bindfs locales
 
 PREFIX ?= /usr/local
 # The installed program, the same for `make install` and `make package`: the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "console/key.hpp"
 
@@ -41,6 +42,10 @@ class FrontEnd {
   // The program is ending: restore the terminal and leave the final picture.
   // Gives 0, or the errno of a failure to leave the picture on standard output.
   virtual int finish(const Screen& screen) = 0;
+
+  // What the user should hear of about how the screen was shown, once the
+  // terminal is restored: one line for standard error, or "".
+  virtual std::string closingNote() const { return {}; }
 };
 
 }  // namespace varnok

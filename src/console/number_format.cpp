@@ -1,8 +1,8 @@
 #include "console/number_format.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace varnok {
@@ -49,6 +49,17 @@ class FixedText {
   std::size_t length_ = 0;
 };
 
+// `value` as printf's "%.*e" writes it in the C locale ("1.500000e+20" for 6
+// digits after the point), ended by a NUL: with a point whatever locale the
+// process is in, where printf writes that locale's decimal point (a comma in
+// many).
+template <std::size_t kRoom>
+void scientificForm(char (&text)[kRoom], double value, int digitsAfterPoint) {
+  const std::to_chars_result written =
+      std::to_chars(text, text + kRoom - 1, value, std::chars_format::scientific, digitsAfterPoint);
+  *written.ptr = '\0';
+}
+
 // "D", the exponent's sign and at least two digits.
 template <typename Text>
 void appendExponent(Text& text, int exponent) {
@@ -91,7 +102,7 @@ WholeDigits wholeDigitsOf(double magnitude) {
   }
   // Beyond 64 bits the leading digits come from the decimal exponent form.
   char scientific[40];
-  std::snprintf(scientific, sizeof scientific, "%.6e", rounded);
+  scientificForm(scientific, rounded, 6);
   whole.count = std::atoi(scientific + 9) + 1;
   whole.digits[0] = scientific[0];
   for (int i = 1; i <= 6; ++i) whole.digits[i] = scientific[i + 1];
@@ -164,7 +175,7 @@ std::string formatPlain(double value) {
     digits.push_back('0');
   } else {
     char scientific[40];
-    std::snprintf(scientific, sizeof scientific, "%.15e", magnitude);  // 16 significant digits
+    scientificForm(scientific, magnitude, 15);  // 16 significant digits
     const char* mark = scientific;
     for (; *mark != 'e'; ++mark) {
       if (*mark != '.') digits += *mark;

@@ -1,8 +1,10 @@
 #include "dialogue/conversions.hpp"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 namespace varnok {
 
@@ -103,8 +105,8 @@ std::string withoutBlanks(std::string_view line) {
   return packed;
 }
 
-// A decimal number as read: the text strtod is given, and what its type mark
-// is held against.
+// A decimal number as read: the text to be read as a double, and what its
+// type mark is held against.
 struct Decimal {
   std::string text;
   bool pointOrExponent = false;  // an E or D counts, even with no digits after it
@@ -149,10 +151,20 @@ double nearestWholeNumber(double parsed) {
   return whole % 2 == 0 ? towardZero : away;
 }
 
+// The number's text as a double, read with a point whatever locale the
+// process is in: under one with a decimal comma strtod reads "2.6" as 2.
+// strtod_l in the C locale reads exactly as strtod does there, the caller's
+// rounding included; std::from_chars for a double is not in the libc++ of
+// Debian 12 (clang 14), one of the libraries the program is built with.
+double parsedNumber(const std::string& text) {
+  static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return ::strtod_l(text.c_str(), nullptr, cLocale);
+}
+
 // Beyond a double is an overflow, then the type mark is held against the
 // number, then the rounded number must fit 16 bits.
 IntegerConversion integerOf(const Decimal& number) {
-  const double parsed = std::strtod(number.text.c_str(), nullptr);
+  const double parsed = parsedNumber(number.text);
   if (std::isinf(parsed) || std::isnan(parsed)) return outcome(Outcome::overflow);
   if (mismatchesItsMark(number, parsed)) return outcome(Outcome::typeMismatch);
   const double whole = nearestWholeNumber(parsed);

@@ -58,6 +58,10 @@ int runInteractively() {
                                std::strerror(error));
     if (status == 0) status = 1;
   }
+  // After the final screen, so that it is the last line the user sees.
+  if (const std::string note = frontEnd->closingNote(); !note.empty()) {
+    varnok::sayOnStandardError(note);
+  }
   frontEnd.reset();
   if (terminal != nullptr && terminal != stdout) std::fclose(terminal);
   return status;

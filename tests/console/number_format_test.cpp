@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decimal_comma_locale.hpp"
+
 namespace varnok {
 namespace {
 
@@ -14,10 +16,23 @@ struct FormatCase {
 
 class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(NumberFormatTest, GroupedAndPlain) {
-  const FormatCase& c = GetParam();
+void expectFormats(const FormatCase& c) {
   EXPECT_EQ(formatGrouped(c.value).view(), c.grouped);
   EXPECT_EQ(formatPlain(c.value), c.plain);
+}
+
+TEST_P(NumberFormatTest, GroupedAndPlain) {
+  expectFormats(GetParam());
+}
+
+// The screen's numbers never follow the locale: the full-screen program takes
+// the user's character type, and one with a decimal comma changes nothing.
+TEST_P(NumberFormatTest, GroupedAndPlainUnderADecimalCommaLocale) {
+  const testing::DecimalCommaLocale& locale = testing::DecimalCommaLocale::made();
+  if (!locale.whyNot().empty()) GTEST_SKIP() << locale.whyNot();
+  const testing::InDecimalCommaLocale in(locale);
+  ASSERT_EQ(in.decimalPoint(), ",") << "the test is not in the locale";
+  expectFormats(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, NumberFormatTest,
@@ -44,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{-999999, "%-999,999", "-999999 "},
                       FormatCase{-1234567890, "%-123457D+04", "-1234567890 "}));
 
-TEST(FormatPlain, DoubleForms) {
+void expectDoubleForms() {
   EXPECT_EQ(formatPlain(1e16), " 1D+16 ");
   EXPECT_EQ(formatPlain(0.5), " .5 ");
   EXPECT_EQ(formatPlain(2.5), " 2.5 ");
@@ -53,6 +68,18 @@ TEST(FormatPlain, DoubleForms) {
   EXPECT_EQ(formatPlain(0.001), " .001 ");
   EXPECT_EQ(formatPlain(1.5e-20), " 1.5D-20 ");
   EXPECT_EQ(formatPlain(12345678901234567890.0), " 1.234567890123457D+19 ");
+}
+
+TEST(FormatPlain, DoubleForms) {
+  expectDoubleForms();
+}
+
+TEST(FormatPlain, DoubleFormsUnderADecimalCommaLocale) {
+  const testing::DecimalCommaLocale& locale = testing::DecimalCommaLocale::made();
+  if (!locale.whyNot().empty()) GTEST_SKIP() << locale.whyNot();
+  const testing::InDecimalCommaLocale in(locale);
+  ASSERT_EQ(in.decimalPoint(), ",") << "the test is not in the locale";
+  expectDoubleForms();
 }
 
 TEST(FormatPlain, Integers) {

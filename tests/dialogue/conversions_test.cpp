@@ -4,6 +4,8 @@
 
 #include <cfenv>
 
+#include "support/decimal_comma_locale.hpp"
+
 namespace varnok {
 namespace {
 
@@ -19,8 +21,7 @@ struct IntegerCase {
 class ConvertIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 
 // The same whatever rounding the caller has set.
-TEST_P(ConvertIntegerTest, Converts) {
-  const IntegerCase& c = GetParam();
+void expectConverts(const IntegerCase& c) {
   for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
     ASSERT_EQ(std::fesetround(rounding), 0);
     const IntegerConversion got = convertInteger(c.line);
@@ -30,6 +31,21 @@ TEST_P(ConvertIntegerTest, Converts) {
       EXPECT_EQ(got.value, c.value) << "'" << c.line << "' rounding " << rounding;
     }
   }
+}
+
+TEST_P(ConvertIntegerTest, Converts) {
+  expectConverts(GetParam());
+}
+
+// The answers are read by the program's own rules, never the locale's: under
+// one with a decimal comma (the full-screen program takes the user's
+// character type) "2.6" is still 3, and "2,6" still no number.
+TEST_P(ConvertIntegerTest, ConvertsTheSameUnderADecimalCommaLocale) {
+  const testing::DecimalCommaLocale& locale = testing::DecimalCommaLocale::made();
+  if (!locale.whyNot().empty()) GTEST_SKIP() << locale.whyNot();
+  const testing::InDecimalCommaLocale in(locale);
+  ASSERT_EQ(in.decimalPoint(), ",") << "the test is not in the locale";
+  expectConverts(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,19 +82,6 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
   return entries;
 }
 
-std::string onPath(const std::string& command) {
-  if (command.find('/') != std::string::npos) return command;
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-  for (std::size_t at = 0; at <= folders.size();) {
-    const std::size_t colon = std::min(folders.find(':', at), folders.size());
-    const std::string candidate = folders.substr(at, colon - at) + "/" + command;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = colon + 1;
-  }
-  throw std::runtime_error(command + " is not on PATH");
-}
-
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> list;
   for (std::string& s : strings) list.push_back(s.data());
@@ -190,6 +177,19 @@ __attribute__((no_sanitize("address", "undefined"))) int startChild(void* argume
 }
 
 }  // namespace
+
+std::string onPath(const std::string& command) {
+  if (command.find('/') != std::string::npos) return command;
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t at = 0; at <= folders.size();) {
+    const std::size_t colon = std::min(folders.find(':', at), folders.size());
+    const std::string candidate = folders.substr(at, colon - at) + "/" + command;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = colon + 1;
+  }
+  throw std::runtime_error(command + " is not on PATH");
+}
 
 Program::Program(const ProgramStart& start) {
   const Prepared streams[3] = {prepare(start.input, 0), prepare(start.output, 1),

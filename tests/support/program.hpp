@@ -71,6 +71,10 @@ struct ProgramStart {
   bool controllingTerminal = false;
 };
 
+// The program a command names: itself when it holds a slash, otherwise the
+// first one of that name on PATH. Throws std::runtime_error when there is none.
+std::string onPath(const std::string& command);
+
 // How long a test waits for a program's end before it gives up on it.
 inline constexpr std::chrono::milliseconds kEndGuard = std::chrono::seconds(60);
 

@@ -72,6 +72,7 @@ class CursesFrontEnd final : public FrontEnd {
   void pauseBriefly() override { ::napms(250); }
   bool isConsole() const override { return !redirected_; }
   int finish(const Screen& screen) override;
+  std::string closingNote() const override { return session_.closingNote(); }
 
  private:
   // Reads what the terminal has sent; false when no key came.

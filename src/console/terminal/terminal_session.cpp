@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "base/quoting.hpp"
 #include "base/signals.hpp"
@@ -57,6 +58,38 @@ bool isXterm() {
   return term != nullptr && std::strncmp(term, "xterm", 5) == 0;
 }
 
+bool characterSetIsUtf8() {
+  return std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// The locale the character type is asked of, as setlocale looks for it: the
+// first of these that is set and not empty.
+std::string characterTypeLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+// Whether a locale's name gives UTF-8 as its character set
+// ("language_TERRITORY.codeset@modifier"), in any of the spellings the C
+// library takes: "UTF-8", "utf8" and so on.
+bool namesUtf8(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view codeset = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+  std::string letters;
+  for (const char c : codeset) {
+    if (c >= 'A' && c <= 'Z') {
+      letters += static_cast<char>(c - 'A' + 'a');
+    } else if (c != '-' && c != '_') {
+      letters += c;
+    }
+  }
+  return letters == "utf8";
+}
+
 // Debian's xterm sends Alt+letter as an 8-bit character unless told to send
 // Esc and the letter.
 constexpr char kMetaSendsEscapeOn[] = "\033[?1036h";
@@ -82,6 +115,15 @@ std::string TerminalSession::start(std::FILE* output) {
   const std::string advice = "; set TERM to your terminal's type, for example TERM=xterm-256color";
   if (term == nullptr || *term == '\0') return "TERM is not set" + advice;
   ::use_extended_names(TRUE);  // for the cursor shape (Ss, Se)
+  // The size is the terminal's own, never LINES and COLUMNS from the
+  // environment: a shell may have exported them for another size, and a
+  // picture drawn for a size the terminal does not have is mangled. They are
+  // taken out of the environment (the program starts no other) rather than
+  // set aside with use_env(FALSE) and use_tioctl(TRUE): ncurses 6.4 keeps
+  // use_tioctl for the start only, and a resize then gets the terminfo
+  // entry's size (80 x 24 for most) in place of the terminal's.
+  ::unsetenv("LINES");
+  ::unsetenv("COLUMNS");
   int found = 0;
   if (::setupterm(term, ::fileno(output), &found) != OK) {
     return "the terminal type " + quotedWord(term) + " is not known here" + advice;
@@ -92,10 +134,7 @@ std::string TerminalSession::start(std::FILE* output) {
     return "the terminal type " + quotedWord(term) + " cannot place the cursor" + advice;
   }
 
-  // The locale says what the terminal shows: the glyphs go out as UTF-8 only
-  // where its character set is UTF-8, as plain ASCII otherwise.
-  std::setlocale(LC_ALL, "");
-  utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  takeCharacterType();
 
   haveSavedModes = ::tcgetattr(STDIN_FILENO, &savedModes) == 0;
   // Before newterm, which would otherwise put its own SIGTSTP handler in:
@@ -142,6 +181,25 @@ std::string TerminalSession::start(std::FILE* output) {
   }
   if (isXterm()) sendToTerminal(kMetaSendsEscapeOn);
   return "";
+}
+
+// Only the character type comes from the user's locale: it says what the
+// terminal shows, the glyphs going out as UTF-8 only where its character set
+// is UTF-8, as plain ASCII otherwise. The rest of the locale is left alone:
+// how numbers are read and written is the program's own.
+void TerminalSession::takeCharacterType() {
+  closingNote_.clear();
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    utf8_ = characterSetIsUtf8();
+    return;
+  }
+  // A locale that is not installed still tells the terminal's character set:
+  // a UTF-8 one is served by C.UTF-8, which has every glyph.
+  const std::string wanted = characterTypeLocaleName();
+  utf8_ =
+      namesUtf8(wanted) && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && characterSetIsUtf8();
+  closingNote_ = "the locale " + quotedWord(wanted) + " is not installed; " +
+                 (utf8_ ? "using C.UTF-8" : "glyphs outside ASCII show as '?'");
 }
 
 void TerminalSession::leave() {

@@ -41,10 +41,14 @@ class TerminalSession {
   int suspendByte() const { return suspendByte_; }
 
   bool utf8() const { return utf8_; }
+  // What the user should hear of once the terminal is theirs again, as a line
+  // for standard error (the locale asked for is not installed), or "".
+  const std::string& closingNote() const { return closingNote_; }
   bool colours() const { return colours_; }
   bool manyColours() const { return manyColours_; }
 
  private:
+  void takeCharacterType();
   void leave();
 
   void* screen_ = nullptr;  // the ncurses SCREEN
@@ -54,6 +58,7 @@ class TerminalSession {
   bool colours_ = false;
   bool manyColours_ = false;
   int suspendByte_ = -1;
+  std::string closingNote_;
 };
 
 // A string capability of the running terminal's entry; nullptr when the entry
