@@ -191,8 +191,6 @@ bool mayBeTheInputSeenElsewhere(int inputFd, int outputFd) {
       !S_ISREG(output.st_mode)) {
     return false;
   }
-  const int inputMount = mountIdOf(inputFd);
-  if (inputMount >= 0 && inputMount == mountIdOf(outputFd)) return false;
   struct statfs inputSystem;
   struct statfs outputSystem;
   if (::fstatfs(inputFd, &inputSystem) == 0 && ::fstatfs(outputFd, &outputSystem) == 0 &&
@@ -200,6 +198,8 @@ bool mayBeTheInputSeenElsewhere(int inputFd, int outputFd) {
       identityHolds(static_cast<long>(outputSystem.f_type))) {
     return false;
   }
+  const int inputMount = mountIdOf(inputFd);
+  if (inputMount >= 0 && inputMount == mountIdOf(outputFd)) return false;
   // The output is open for writing only: looked at through a reading open
   // of the same file, not of a name that may lead elsewhere by now.
   int reader;
