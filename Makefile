@@ -32,7 +32,7 @@ LIBCXX := -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc
 	-DCMAKE_SHARED_LINKER_FLAGS=-stdlib=libc++
 # Those that start the program themselves: an emulated program cannot start
 # another one (no binfmt_misc).
-STARTING_THE_PROGRAM := '^(e2e_tests|RandomRuns)'
+STARTING_THE_PROGRAM := '^(e2e_tests|RandomRuns|OneFileThroughTwoMounts)'
 
 .PHONY: run test check test-build build install-build deps clean install package test-clang test-arm64 test-i386
 
