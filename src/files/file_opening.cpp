@@ -12,7 +12,6 @@
 #include "base/failure.hpp"
 #include "base/signals.hpp"
 #include "files/errno_failures.hpp"
-#include "files/own_streams.hpp"
 
 namespace varnok {
 
@@ -83,7 +82,7 @@ OpenedFile openForInput(const NameMeaning& meaning) {
 }
 
 OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, int inputFd,
-                         const std::function<void()>& whileWaiting) {
+                         const OwnStreams& own, const std::function<void()>& whileWaiting) {
   const bool device = meaning.device != Device::none;
   if (!device && input != nullptr) {
     // The name as an input name would be read: other letter case reaching the
@@ -95,7 +94,7 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, 
     if (::stat(resolved.c_str(), &existing) == 0) {
       const FileIdentity identity = identityOfName(resolved.c_str(), existing);
       if (identity == *input) {
-        throw Failure{failures::kOutputIsInput, Stage::none, 0, ownStreamOf(existing, identity)};
+        throw Failure{failures::kOutputIsInput, Stage::none, 0, own.of(existing, identity)};
       }
     }
   }
@@ -128,7 +127,7 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, 
   }
   const FileBehind behind = fileBehind(fd, info, O_WRONLY);
   // A stream first: an input read from standard input is that stream too.
-  const OwnStream stream = ownStreamOf(info, behind.identity);
+  const OwnStream stream = own.of(info, behind.identity);
   if (stream != OwnStream::none || (input != nullptr && *input == behind.identity)) {
     ::close(fd);
     if (behind.fd >= 0) ::close(behind.fd);

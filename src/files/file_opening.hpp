@@ -11,6 +11,7 @@
 
 #include "files/file_identity.hpp"
 #include "files/file_names.hpp"
+#include "files/own_streams.hpp"
 
 namespace varnok {
 
@@ -32,11 +33,11 @@ OpenedFile openForInput(const NameMeaning& meaning);
 // it is the file `input` (when given), also when it names the input only
 // without letter case, when it may be the input seen through another mount
 // (`inputFd` the input's descriptor, or -1; see mayBeTheInputSeenElsewhere),
-// or when it is one of the program's own streams (own_streams.hpp). Its last component is taken as
-// typed. Nothing in an existing file is touched: see emptyOutput. A FIFO without a reader is waited
-// for, `whileWaiting` called between tries.
+// or when it is one of the program's own streams `own`. Its last component is
+// taken as typed. Nothing in an existing file is touched: see emptyOutput. A
+// FIFO without a reader is waited for, `whileWaiting` called between tries.
 OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, int inputFd,
-                         const std::function<void()>& whileWaiting);
+                         const OwnStreams& own, const std::function<void()>& whileWaiting);
 
 // Empties a regular file opened by openForOutput, if it holds something.
 void emptyOutput(const OpenedFile& file);

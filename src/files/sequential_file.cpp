@@ -82,7 +82,7 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
 }
 
 void SequentialFile::openForWriting(std::string_view typed, const SequentialFile& other,
-                                    ConsoleDevice* console, LineEnds ends) {
+                                    const OwnStreams& own, ConsoleDevice* console, LineEnds ends) {
   const NameMeaning meaning = interpretName(typed);
   switch (meaning.device) {
     case Device::screen:
@@ -99,7 +99,7 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
   output_.reserve();
   const bool otherKnown = other.identified_ && other.isOpen();
   const OpenedFile opened = openForOutput(meaning, otherKnown ? &other.identity_ : nullptr,
-                                          otherKnown ? other.fd_ : -1, [console] {
+                                          otherKnown ? other.fd_ : -1, own, [console] {
                                             if (console != nullptr) console->betweenChunks();
                                           });
   fd_ = opened.fd;

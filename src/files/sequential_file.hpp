@@ -13,6 +13,7 @@
 #include "files/console_device.hpp"
 #include "files/file_opening.hpp"
 #include "files/output_buffer.hpp"
+#include "files/own_streams.hpp"
 #include "files/record_splitter.hpp"
 
 namespace varnok {
@@ -28,11 +29,11 @@ class SequentialFile {
   // line's --lf).
   void openForReading(std::string_view name, ConsoleDevice* console,
                       LineEnds ends = LineEnds::crOrCrLf);
-  // Creates the file, but only after making sure that it is not the file
-  // `other` has open (55), however it was reached. An existing file keeps what
-  // it holds until beginWriting.
-  void openForWriting(std::string_view name, const SequentialFile& other, ConsoleDevice* console,
-                      LineEnds ends = LineEnds::crOrCrLf);
+  // Creates the file, but only after making sure that it is neither the file
+  // `other` has open nor one of the program's streams `own` (55), however it
+  // was reached. An existing file keeps what it holds until beginWriting.
+  void openForWriting(std::string_view name, const SequentialFile& other, const OwnStreams& own,
+                      ConsoleDevice* console, LineEnds ends = LineEnds::crOrCrLf);
   // The copy starts: an existing output file is emptied now.
   void beginWriting();
   // Standard input or output (the command line's "-"), through a descriptor
