@@ -165,10 +165,6 @@ bool setWholeFileLock(int fd, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Both kinds on `fd`; false where one is held against it (what was taken is
 // given up again).
 bool lockBothKinds(int fd, bool exclusive) {
