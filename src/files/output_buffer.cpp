@@ -23,44 +23,42 @@ OutputBuffer::~OutputBuffer() {
 }
 
 void OutputBuffer::startFile(int fd, bool regular, off_t start) {
-  noWriter_ = false;
-  writerFailed_ = false;  // no writer runs before the first flush
-  handSlot_ = collectSlot_ = 0;
-  handOvers_ = 0;
-  deferred_ = 0;
+  begin(fd, regular, start, nullptr);
   // A file never keeps a write waiting for long; anything else (a FIFO, a
   // pipe, a device) may, as long as its reader likes: see writeAll. The
   // flags belong to the open file, which others may share (a terminal), so
   // they are put back at the end.
   flagsBefore_ = ::fcntl(fd, F_GETFL);
   if (!regular && flagsBefore_ >= 0) ::fcntl(fd, F_SETFL, flagsBefore_ | O_NONBLOCK);
-  fd_ = fd;
-  regular_ = regular;
-  screen_ = nullptr;
-  committed_ = start;
-  committedRecords_ = 0;
-  writeFailed_ = false;
+}
+
+void OutputBuffer::startScreen(ConsoleDevice& screen) {
+  begin(-1, false, 0, &screen);
+}
+
+void OutputBuffer::begin(int fd, bool regular, off_t start, ConsoleDevice* screen) {
+  // The buffer first: where its memory cannot be had, nothing has changed.
   reserve();
   used_ = 0;
   records_ = 0;
+  fd_ = fd;
+  flagsBefore_ = -1;
+  regular_ = regular;
+  screen_ = screen;
+  noWriter_ = false;
+  writerFailed_ = false;  // no writer runs before the first flush
+  handSlot_ = collectSlot_ = 0;
+  handOvers_ = 0;
+  deferred_ = 0;
+  committed_ = start;
+  committedRecords_ = 0;
+  writeFailed_ = false;
 }
 
 void OutputBuffer::reserve() {
   if (out_ && size_ >= kFirstSize) return;
   out_ = pageBuffer(kFirstSize);
   size_ = kFirstSize;
-}
-
-void OutputBuffer::startScreen(ConsoleDevice& screen) {
-  fd_ = -1;
-  regular_ = false;
-  screen_ = &screen;
-  committedRecords_ = 0;
-  writeFailed_ = false;
-  out_ = pageBuffer(kFirstSize);
-  size_ = kFirstSize;
-  used_ = 0;
-  records_ = 0;
 }
 
 void OutputBuffer::stop() {

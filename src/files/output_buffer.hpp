@@ -103,6 +103,9 @@ class OutputBuffer {
   static constexpr std::size_t kFirstSize = 256 * 1024;
   static constexpr std::size_t kLargestSize = 2 * 1024 * 1024;
   static constexpr int kHandOversBeforeGrowing = 16;
+  // What every start sets afresh, for a file and for the screen: the buffer
+  // in hand, empty, and the counts and failures of the run before forgotten.
+  void begin(int fd, bool regular, off_t start, ConsoleDevice* screen);
   static char* copyBytes(char* to, std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
     return to + bytes.size();
