@@ -22,8 +22,8 @@ OutputBuffer::~OutputBuffer() {
   stop();
 }
 
-void OutputBuffer::startFile(int fd, bool regular, off_t start) {
-  begin(fd, regular, start, nullptr);
+void OutputBuffer::startFile(int fd, bool regular, RecordEnd end, off_t start) {
+  begin(fd, regular, start, nullptr, end);
   // A file never keeps a write waiting for long; anything else (a FIFO, a
   // pipe, a device) may, as long as its reader likes: see writeAll. The
   // flags belong to the open file, which others may share (a terminal), so
@@ -33,10 +33,10 @@ void OutputBuffer::startFile(int fd, bool regular, off_t start) {
 }
 
 void OutputBuffer::startScreen(ConsoleDevice& screen) {
-  begin(-1, false, 0, &screen);
+  begin(-1, false, 0, &screen, RecordEnd::crLf);
 }
 
-void OutputBuffer::begin(int fd, bool regular, off_t start, ConsoleDevice* screen) {
+void OutputBuffer::begin(int fd, bool regular, off_t start, ConsoleDevice* screen, RecordEnd end) {
   // The buffer first: where its memory cannot be had, nothing has changed.
   reserve();
   used_ = 0;
@@ -53,6 +53,8 @@ void OutputBuffer::begin(int fd, bool regular, off_t start, ConsoleDevice* scree
   committed_ = start;
   committedRecords_ = 0;
   writeFailed_ = false;
+  lineEndSize_ = end == RecordEnd::none ? 0 : end == RecordEnd::lf ? 1 : 2;
+  lineEnd_[0] = static_cast<char>(end == RecordEnd::lf ? bytes::kLineFeed : bytes::kCarriageReturn);
 }
 
 void OutputBuffer::reserve() {
@@ -80,10 +82,11 @@ void OutputBuffer::flush() {
     std::string_view pending(out_.get(), used_);
     used_ = 0;
     committedRecords_ += std::exchange(records_, 0);
+    // Each record ends with 13 and 10 (startScreen).
     while (!pending.empty()) {
-      const std::size_t end = pending.find(lineEndSize_ == 2 ? "\r\n" : "\n");
+      const std::size_t end = pending.find("\r\n");
       screen_->showRecord(pending.substr(0, end));
-      pending.remove_prefix(end + lineEndSize_);
+      pending.remove_prefix(end + 2);
     }
     return;
   }

@@ -78,13 +78,12 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
 }
 
 void SequentialFile::openForWriting(std::string_view typed, const SequentialFile& other,
-                                    const OwnStreams& own, ConsoleDevice* console, LineEnds ends) {
+                                    const OwnStreams& own, ConsoleDevice* console, RecordEnd end) {
   const NameMeaning meaning = interpretName(typed);
   switch (meaning.device) {
     case Device::screen:
       if (console == nullptr) throw Failure{failures::kDeviceUnavailable};
       output_.startScreen(*console);
-      output_.setLineEnds(ends);
       mode_ = Mode::writing;
       return;
     case Device::keyboard:
@@ -106,8 +105,7 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
   identified_ = true;
   regular_ = opened.regular;
   toEmpty_ = opened;
-  output_.startFile(opened.fd, opened.regular);
-  output_.setLineEnds(ends);
+  output_.startFile(opened.fd, opened.regular, end);
   mode_ = Mode::writing;
 }
 
@@ -135,7 +133,7 @@ void SequentialFile::openStandardInput(LineEnds ends) {
   mode_ = Mode::reading;
 }
 
-void SequentialFile::openStandardOutput(const SequentialFile& other, LineEnds ends) {
+void SequentialFile::openStandardOutput(const SequentialFile& other, RecordEnd end) {
   // Only the input is held against it. Standard output is where the user
   // sent the records, whatever else shares its file (2>&1); and its content
   // is not looked into: the shell empties it itself, and writing through it is
@@ -156,8 +154,7 @@ void SequentialFile::openStandardOutput(const SequentialFile& other, LineEnds en
   const off_t start = !regular_                            ? 0
                       : (flags >= 0 && (flags & O_APPEND)) ? opened.size
                                                            : ::lseek(fd_, 0, SEEK_CUR);
-  output_.startFile(fd_, regular_, start < 0 ? 0 : start);
-  output_.setLineEnds(ends);
+  output_.startFile(fd_, regular_, end, start < 0 ? 0 : start);
   mode_ = Mode::writing;
 }
 

@@ -126,6 +126,7 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
   // Fixed-length records: every byte of the input is data, and the output
   // gets no line ends.
   const LineEnds ends = line.recordLength != 0 ? LineEnds::lf : state.lineEnds;
+  const RecordEnd written = line.recordLength != 0 ? RecordEnd::none : recordEndFor(ends);
   CopyServices services(state);
   std::optional<ProgressLine> progress;
   std::uint64_t readInAll = 0;  // kept for the input's close
@@ -142,12 +143,11 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
     });
     atStage(Stage::openOutput, [&] {
       if (line.outputName == "-") {
-        state.outputFile.openStandardOutput(state.inputFile, ends);
+        state.outputFile.openStandardOutput(state.inputFile, written);
       } else {
         state.outputFile.openForWriting(line.outputName, state.inputFile, state.ownStreams, nullptr,
-                                        ends);
+                                        written);
       }
-      if (line.recordLength != 0) state.outputFile.writeWithoutLineEnds();
       state.outputFile.beginWriting();
     });
     // Only for a person watching: never into a file or a pipe.

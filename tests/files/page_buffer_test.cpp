@@ -103,7 +103,7 @@ TEST_P(OutputBuffersTest, EveryBufferStartsOnAPage) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   OutputBuffer output;
-  output.startFile(fd, true);
+  output.startFile(fd, true, RecordEnd::crLf);
   EXPECT_TRUE(onAPage(output.space()));
   const std::string record(1000, 'r');
   constexpr std::size_t kRecordBytes = 1002;  // with its 13 and 10

@@ -420,7 +420,7 @@ S copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input, Col
   state.lineEnds = ends;
   state.inputFile.openForReading((folder / "in").string(), nullptr, ends);
   state.outputFile.openForWriting((folder / "out").string(), state.inputFile, state.ownStreams,
-                                  nullptr, ends);
+                                  nullptr, recordEndFor(ends));
   state.outputFile.beginWriting();
   runRecordLoop(state, console, services);
   state.inputFile.close();
