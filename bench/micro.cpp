@@ -187,7 +187,7 @@ BENCHMARK(CounterOnScreen);
 
 void WritePath(benchmark::State& state) {
   varnok::SequentialFile none, output;
-  output.openForWriting("/dev/null", none, nullptr);
+  output.openForWriting("/dev/null", none, varnok::OwnStreams{}, nullptr);
   const std::string record(80, 'w');
   for (auto _ : state)
     output.writeRecord(std::string_view(record).substr(0, 9), std::string_view(record).substr(20));

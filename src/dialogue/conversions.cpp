@@ -140,7 +140,7 @@ bool mismatchesItsMark(const Decimal& number, double parsed) {
 // the caller has set: every step is exact. Worked out here rather than with
 // nearbyint and the rounding mode, which would load libm at every start.
 double nearestWholeNumber(double parsed) {
-  constexpr double kAllWhole = 4503599627370496.0;  // 2 to the 52nd: from here on every double is
+  constexpr double kAllWhole = 4503599627370496.0;  // 2 to the 52nd: any double this large is whole
   if (!(parsed > -kAllWhole && parsed < kAllWhole)) return parsed;
   const auto whole = static_cast<std::int64_t>(parsed);  // toward zero
   const double towardZero = static_cast<double>(whole);

@@ -47,7 +47,7 @@ class Dialogue {
     });
     atStage(Stage::openOutput, [&] {
       state_.outputFile.close();
-      state_.outputFile.openForWriting(state_.outputFileName, state_.inputFile,
+      state_.outputFile.openForWriting(state_.outputFileName, state_.inputFile, state_.ownStreams,
                                        services_.consoleDevice());
     });
   }

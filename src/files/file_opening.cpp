@@ -12,7 +12,6 @@
 #include "base/failure.hpp"
 #include "base/signals.hpp"
 #include "files/errno_failures.hpp"
-#include "files/own_streams.hpp"
 
 namespace varnok {
 
@@ -68,24 +67,15 @@ OpenedFile openForInput(const NameMeaning& meaning) {
     if (error == ENOENT && !parentExists(path)) throw Failure{failures::kPathNotFound};
     throw openFailed(error, false);
   }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    throw Failure{failures::kNoAccess};
-  }
-  const bool regular = S_ISREG(info.st_mode);
-  const FileBehind behind = fileBehind(fd, info, O_RDONLY);
-  if (regular) {
-    lockForRun(fd, false, behind.fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
-  return OpenedFile{fd, behind.identity, regular, info.st_size, behind.fd};
+  const OpenedFile opened = takeForRun(fd, Origin::named, Access::read);
+  if (opened.regular) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return opened;
 }
 
-OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, int inputFd,
+OpenedFile openForOutput(const NameMeaning& meaning, const RefusedAsOutput& refused,
                          const std::function<void()>& whileWaiting) {
   const bool device = meaning.device != Device::none;
-  if (!device && input != nullptr) {
+  if (!device && refused.input != nullptr) {
     // The name as an input name would be read: other letter case reaching the
     // input is the input, even where the name as typed would make a new file.
     // Looked at without opening it: an open for writing through an overlay
@@ -94,8 +84,11 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, 
     struct stat existing;
     if (::stat(resolved.c_str(), &existing) == 0) {
       const FileIdentity identity = identityOfName(resolved.c_str(), existing);
-      if (identity == *input) {
-        throw Failure{failures::kOutputIsInput, Stage::none, 0, ownStreamOf(existing, identity)};
+      if (identity == *refused.input) {
+        const OwnStream stream = refused.ownStreams != nullptr
+                                     ? refused.ownStreams->of(existing, identity)
+                                     : OwnStream::none;
+        throw Failure{failures::kOutputIsInput, Stage::none, 0, stream};
       }
     }
   }
@@ -120,28 +113,44 @@ OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, 
     if (device) throw Failure{failures::kDeviceUnavailable};
     throw openFailed(errno, true);
   }
+  const OpenedFile opened = takeForRun(fd, Origin::named, Access::write, refused);
+  if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return opened;
+}
+
+OpenedFile takeForRun(int fd, Origin origin, Access access, const RefusedAsOutput& refused) {
+  const bool writing = access == Access::write;
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
-    throw openFailed(error, true);
+    if (origin == Origin::standardStream) throw Failure{failures::kDeviceUnavailable};
+    throw writing ? openFailed(error, true) : Failure{failures::kNoAccess};
   }
-  const FileBehind behind = fileBehind(fd, info, O_WRONLY);
+  // A folder opens for reading, but holds no records.
+  if (origin == Origin::named && !writing && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw Failure{failures::kNoAccess};
+  }
+  const FileBehind behind = fileBehind(fd, info, writing ? O_WRONLY : O_RDONLY);
+  const auto refuse = [&](const Failure& failure) {
+    ::close(fd);
+    if (behind.fd >= 0) ::close(behind.fd);
+    throw failure;
+  };
   // A stream first: an input read from standard input is that stream too.
-  const OwnStream stream = ownStreamOf(info, behind.identity);
-  if (stream != OwnStream::none || (input != nullptr && *input == behind.identity)) {
-    ::close(fd);
-    if (behind.fd >= 0) ::close(behind.fd);
-    throw Failure{failures::kOutputIsInput, Stage::none, 0, stream};
+  const OwnStream stream = refused.ownStreams != nullptr
+                               ? refused.ownStreams->of(info, behind.identity)
+                               : OwnStream::none;
+  if (stream != OwnStream::none ||
+      (refused.input != nullptr && *refused.input == behind.identity)) {
+    refuse(Failure{failures::kOutputIsInput, Stage::none, 0, stream});
   }
-  if (inputFd >= 0 && mayBeTheInputSeenElsewhere(inputFd, fd)) {
-    ::close(fd);
-    if (behind.fd >= 0) ::close(behind.fd);
-    throw Failure{failures::kOutputMayBeInput, Stage::none, EXDEV};
+  if (refused.inputFd >= 0 && mayBeTheInputSeenElsewhere(refused.inputFd, fd)) {
+    refuse(Failure{failures::kOutputMayBeInput, Stage::none, EXDEV});
   }
   const bool regular = S_ISREG(info.st_mode);
-  if (regular) lockForRun(fd, true, behind.fd);
-  if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (regular) lockForRun(fd, writing, behind.fd);
   return OpenedFile{fd, behind.identity, regular, regular ? info.st_size : 0, behind.fd};
 }
 
@@ -155,10 +164,6 @@ bool setWholeFileLock(int fd, short type) {
   whole.l_whence = SEEK_SET;
   return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
-
-}  // namespace
-
-namespace {
 
 // Both kinds on `fd`; false where one is held against it (what was taken is
 // given up again).

@@ -11,6 +11,7 @@
 
 #include "files/file_identity.hpp"
 #include "files/file_names.hpp"
+#include "files/own_streams.hpp"
 
 namespace varnok {
 
@@ -24,18 +25,40 @@ struct OpenedFile {
   int behindFd = -1;
 };
 
+// What an output may not be; each left out is not held against it.
+struct RefusedAsOutput {
+  const FileIdentity* input = nullptr;     // the open input's file (55)
+  const OwnStreams* ownStreams = nullptr;  // the program's own streams (55)
+  // The input's descriptor, for an output that may be the input seen through
+  // another mount (56; see mayBeTheInputSeenElsewhere), or -1.
+  int inputFd = -1;
+};
+
+// Where a descriptor the run takes comes from: an open of a name, or a copy
+// of a standard stream (the command line's "-").
+enum class Origin { named, standardStream };
+enum class Access { read, write };
+
+// Makes `fd`, just opened or duplicated, the run's: what it is (fstat), the
+// file behind it (fileBehind), for an output what `refused` holds against it,
+// then the run's lock where it is a regular file (lockForRun). Named files and
+// standard streams alike come through here, so that each is known, checked
+// and locked the same way. On any failure `fd`, and the file behind it, are
+// closed. Where fstat cannot say what it is: no access for a named input (and
+// a folder), the open's failure for a named output, the device unavailable
+// for a standard stream.
+OpenedFile takeForRun(int fd, Origin origin, Access access, const RefusedAsOutput& refused = {});
+
 // A path or a device node to read (not KYBD: or SCRN:). A regular file is
 // announced for sequential reading.
 OpenedFile openForInput(const NameMeaning& meaning);
 
-// A path or a device node to write, created when missing, refused with 55 when
-// it is the file `input` (when given), also when it names the input only
-// without letter case, when it may be the input seen through another mount
-// (`inputFd` the input's descriptor, or -1; see mayBeTheInputSeenElsewhere),
-// or when it is one of the program's own streams (own_streams.hpp). Its last component is taken as
-// typed. Nothing in an existing file is touched: see emptyOutput. A FIFO without a reader is waited
-// for, `whileWaiting` called between tries.
-OpenedFile openForOutput(const NameMeaning& meaning, const FileIdentity* input, int inputFd,
+// A path or a device node to write, created when missing, refused as
+// `refused` says, and with 55 also when it names the input only without
+// letter case. Its last component is taken as typed. Nothing in an existing
+// file is touched: see emptyOutput. A FIFO without a reader is waited for,
+// `whileWaiting` called between tries.
+OpenedFile openForOutput(const NameMeaning& meaning, const RefusedAsOutput& refused,
                          const std::function<void()>& whileWaiting);
 
 // Empties a regular file opened by openForOutput, if it holds something.

@@ -22,45 +22,45 @@ OutputBuffer::~OutputBuffer() {
   stop();
 }
 
-void OutputBuffer::startFile(int fd, bool regular, off_t start) {
-  noWriter_ = false;
-  writerFailed_ = false;  // no writer runs before the first flush
-  handSlot_ = collectSlot_ = 0;
-  handOvers_ = 0;
-  deferred_ = 0;
+void OutputBuffer::startFile(int fd, bool regular, RecordEnd end, off_t start) {
+  begin(fd, regular, start, nullptr, end);
   // A file never keeps a write waiting for long; anything else (a FIFO, a
   // pipe, a device) may, as long as its reader likes: see writeAll. The
   // flags belong to the open file, which others may share (a terminal), so
   // they are put back at the end.
   flagsBefore_ = ::fcntl(fd, F_GETFL);
   if (!regular && flagsBefore_ >= 0) ::fcntl(fd, F_SETFL, flagsBefore_ | O_NONBLOCK);
-  fd_ = fd;
-  regular_ = regular;
-  screen_ = nullptr;
-  committed_ = start;
-  committedRecords_ = 0;
-  writeFailed_ = false;
+}
+
+void OutputBuffer::startScreen(ConsoleDevice& screen) {
+  begin(-1, false, 0, &screen, RecordEnd::crLf);
+}
+
+void OutputBuffer::begin(int fd, bool regular, off_t start, ConsoleDevice* screen, RecordEnd end) {
+  // The buffer first: where its memory cannot be had, nothing has changed.
   reserve();
   used_ = 0;
   records_ = 0;
+  fd_ = fd;
+  flagsBefore_ = -1;
+  regular_ = regular;
+  screen_ = screen;
+  noWriter_ = false;
+  writerFailed_ = false;  // no writer runs before the first flush
+  handSlot_ = collectSlot_ = 0;
+  handOvers_ = 0;
+  deferred_ = 0;
+  committed_ = start;
+  committedRecords_ = 0;
+  writeFailed_ = false;
+  lineEndSize_ = end == RecordEnd::none ? 0 : end == RecordEnd::lf ? 1 : 2;
+  lineEnd_[0] = static_cast<char>(end == RecordEnd::lf ? bytes::kLineFeed : bytes::kCarriageReturn);
 }
 
 void OutputBuffer::reserve() {
   if (out_ && size_ >= kFirstSize) return;
   out_ = pageBuffer(kFirstSize);
   size_ = kFirstSize;
-}
-
-void OutputBuffer::startScreen(ConsoleDevice& screen) {
-  fd_ = -1;
-  regular_ = false;
-  screen_ = &screen;
-  committedRecords_ = 0;
-  writeFailed_ = false;
-  out_ = pageBuffer(kFirstSize);
-  size_ = kFirstSize;
-  used_ = 0;
-  records_ = 0;
 }
 
 void OutputBuffer::stop() {
@@ -82,10 +82,11 @@ void OutputBuffer::flush() {
     std::string_view pending(out_.get(), used_);
     used_ = 0;
     committedRecords_ += std::exchange(records_, 0);
+    // Each record ends with 13 and 10 (startScreen).
     while (!pending.empty()) {
-      const std::size_t end = pending.find(lineEndSize_ == 2 ? "\r\n" : "\n");
+      const std::size_t end = pending.find("\r\n");
       screen_->showRecord(pending.substr(0, end));
-      pending.remove_prefix(end + lineEndSize_);
+      pending.remove_prefix(end + 2);
     }
     return;
   }

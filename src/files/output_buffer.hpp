@@ -42,6 +42,15 @@ namespace varnok {
 
 class BackgroundTask;
 
+// What the records written to a file end with: 13 and 10, 10 alone (LF text),
+// or nothing (fixed-length records).
+enum class RecordEnd { crLf, lf, none };
+
+// What records read as `ends` end with when written.
+constexpr RecordEnd recordEndFor(LineEnds ends) {
+  return ends == LineEnds::lf ? RecordEnd::lf : RecordEnd::crLf;
+}
+
 class OutputBuffer {
  public:
   OutputBuffer();
@@ -49,21 +58,17 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  // Starts writing to `fd` at `start`; a `regular` file can be cut back to
-  // its whole records after a failure.
-  void startFile(int fd, bool regular, off_t start = 0);
+  // Starts writing to `fd` at `start`, each record ended with `end`; a
+  // `regular` file can be cut back to its whole records after a failure.
+  void startFile(int fd, bool regular, RecordEnd end, off_t start = 0);
   // Takes the buffer startFile would take, beforehand: where the memory
   // cannot be had, that is known before a file is made for it.
   void reserve();
+  // The screen shows each record on rows of its own. In the buffer they are
+  // kept apart by 13 and 10, which no record holds: 13 ends a record read
+  // from CR or CR LF text, and 10 one of LF text (fixed-length records come
+  // from the command line alone, which has no screen).
   void startScreen(ConsoleDevice& screen);
-  // How the records written from now on end: 13 and 10, or for LF text 10.
-  void setLineEnds(LineEnds ends) {
-    lineEndSize_ = ends == LineEnds::lf ? 1 : 2;
-    lineEnd_[0] =
-        static_cast<char>(ends == LineEnds::lf ? bytes::kLineFeed : bytes::kCarriageReturn);
-  }
-  // Records written from now on get no line end (fixed-length records).
-  void setNoLineEnds() { lineEndSize_ = 0; }
   // Writes out everything still buffered and waits for it; raises the failure.
   void finish();
   // Stops the writer thread and drops the buffers; harmless when not started.
@@ -103,6 +108,9 @@ class OutputBuffer {
   static constexpr std::size_t kFirstSize = 256 * 1024;
   static constexpr std::size_t kLargestSize = 2 * 1024 * 1024;
   static constexpr int kHandOversBeforeGrowing = 16;
+  // What every start sets afresh, for a file and for the screen: the buffer
+  // in hand, empty, and the counts and failures of the run before forgotten.
+  void begin(int fd, bool regular, off_t start, ConsoleDevice* screen, RecordEnd end);
   static char* copyBytes(char* to, std::string_view bytes) {
     if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
     return to + bytes.size();
@@ -147,7 +155,8 @@ class OutputBuffer {
   std::size_t deferred_ = 0;  // handed over without a writer thread, not written yet
   bool writerFailed_ = false;
   std::size_t lineEndSize_ = 2;
-  // 13 and 10; for LF text a 10 and a byte beyond the record, not counted.
+  // 13 and 10; for LF text a 10 and a byte beyond the record, not counted;
+  // for fixed-length records two bytes beyond it.
   char lineEnd_[2] = {static_cast<char>(bytes::kCarriageReturn),
                       static_cast<char>(bytes::kLineFeed)};
   off_t committed_ = 0;                 // bytes of whole records known to be in the file

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -29,6 +30,9 @@ inline std::size_t pageSize() {
 // Null when the memory cannot be had. The size is rounded up to whole pages.
 inline PageBuffer tryPageBuffer(std::size_t size) noexcept {
   const std::size_t page = pageSize();
+  // Rounded up, a size within a page of the largest would wrap round to a
+  // small one.
+  if (size > std::numeric_limits<std::size_t>::max() - (page - 1)) return nullptr;
   const std::size_t whole = (size + page - 1) / page * page;
   return PageBuffer(static_cast<char*>(std::aligned_alloc(page, whole == 0 ? page : whole)));
 }

@@ -1,7 +1,6 @@
 #include "files/sequential_file.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,13 +26,10 @@ std::unique_ptr<ByteSource> makeSource(int fd, bool regular, off_t size, Console
 }
 
 // A descriptor of our own for the standard stream `standardFd`, kept apart
-// from 0-2 (closed at exec, as every file this program opens), and what it is.
-int ownCopyOf(int standardFd, struct stat& info) {
+// from 0-2 (closed at exec, as every file this program opens).
+int ownCopyOf(int standardFd) {
   const int fd = ::fcntl(standardFd, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
-    if (fd >= 0) ::close(fd);
-    throw Failure{failures::kDeviceUnavailable};
-  }
+  if (fd < 0) throw Failure{failures::kDeviceUnavailable};
   return fd;
 }
 
@@ -82,13 +78,12 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
 }
 
 void SequentialFile::openForWriting(std::string_view typed, const SequentialFile& other,
-                                    ConsoleDevice* console, LineEnds ends) {
+                                    const OwnStreams& own, ConsoleDevice* console, RecordEnd end) {
   const NameMeaning meaning = interpretName(typed);
   switch (meaning.device) {
     case Device::screen:
       if (console == nullptr) throw Failure{failures::kDeviceUnavailable};
       output_.startScreen(*console);
-      output_.setLineEnds(ends);
       mode_ = Mode::writing;
       return;
     case Device::keyboard:
@@ -98,18 +93,19 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
   }
   output_.reserve();
   const bool otherKnown = other.identified_ && other.isOpen();
-  const OpenedFile opened = openForOutput(meaning, otherKnown ? &other.identity_ : nullptr,
-                                          otherKnown ? other.fd_ : -1, [console] {
-                                            if (console != nullptr) console->betweenChunks();
-                                          });
+  const RefusedAsOutput refused{.input = otherKnown ? &other.identity_ : nullptr,
+                                .ownStreams = &own,
+                                .inputFd = otherKnown ? other.fd_ : -1};
+  const OpenedFile opened = openForOutput(meaning, refused, [console] {
+    if (console != nullptr) console->betweenChunks();
+  });
   fd_ = opened.fd;
   behindFd_ = opened.behindFd;
   identity_ = opened.identity;
   identified_ = true;
   regular_ = opened.regular;
   toEmpty_ = opened;
-  output_.startFile(opened.fd, opened.regular);
-  output_.setLineEnds(ends);
+  output_.startFile(opened.fd, opened.regular, end);
   mode_ = Mode::writing;
 }
 
@@ -121,52 +117,44 @@ void SequentialFile::beginWriting() {
 }
 
 void SequentialFile::openStandardInput(LineEnds ends) {
-  struct stat info;
-  const int fd = ownCopyOf(STDIN_FILENO, info);
-  const FileBehind behind = fileBehind(fd, info, O_RDONLY);
-  if (S_ISREG(info.st_mode)) {
-    lockForRun(fd, false, behind.fd);
-    streamLocked_ = true;
-  }
-  fd_ = fd;
-  behindFd_ = behind.fd;
-  identity_ = behind.identity;
+  const OpenedFile opened =
+      takeForRun(ownCopyOf(STDIN_FILENO), Origin::standardStream, Access::read);
+  streamLocked_ = opened.regular;
+  fd_ = opened.fd;
+  behindFd_ = opened.behindFd;
+  identity_ = opened.identity;
   identified_ = true;
   // Read as a file only from its start: a shell may hand over a file partly read.
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  const off_t at = ::lseek(fd_, 0, SEEK_CUR);
   const bool fromStart = at == 0;
-  sizeToRead_ = S_ISREG(info.st_mode) && at >= 0 && at <= info.st_size ? info.st_size - at : -1;
-  source_ = makeSource(fd, S_ISREG(info.st_mode) && fromStart, info.st_size, nullptr);
+  sizeToRead_ = opened.regular && at >= 0 && at <= opened.size ? opened.size - at : -1;
+  source_ = makeSource(fd_, opened.regular && fromStart, opened.size, nullptr);
   splitter_ = std::make_unique<RecordSplitter>(*source_, ends);
   mode_ = Mode::reading;
 }
 
-void SequentialFile::openStandardOutput(const SequentialFile& other, LineEnds ends) {
-  struct stat info;
-  const int fd = ownCopyOf(STDOUT_FILENO, info);
-  const FileBehind behind = fileBehind(fd, info, O_WRONLY);
-  if (other.identified_ && other.isOpen() && other.identity_ == behind.identity) {
-    ::close(fd);
-    if (behind.fd >= 0) ::close(behind.fd);
-    throw Failure{failures::kOutputIsInput};
-  }
-  if (S_ISREG(info.st_mode)) {
-    lockForRun(fd, true, behind.fd);
-    streamLocked_ = true;
-  }
-  fd_ = fd;
-  behindFd_ = behind.fd;
-  identity_ = behind.identity;
+void SequentialFile::openStandardOutput(const SequentialFile& other, RecordEnd end) {
+  // Only the input is held against it. Standard output is where the user
+  // sent the records, whatever else shares its file (2>&1); and its content
+  // is not looked into: the shell empties it itself, and writing through it is
+  // the way past that check where two mounts cannot tell their files apart.
+  const bool otherKnown = other.identified_ && other.isOpen();
+  const OpenedFile opened =
+      takeForRun(ownCopyOf(STDOUT_FILENO), Origin::standardStream, Access::write,
+                 {.input = otherKnown ? &other.identity_ : nullptr});
+  streamLocked_ = opened.regular;
+  fd_ = opened.fd;
+  behindFd_ = opened.behindFd;
+  identity_ = opened.identity;
   identified_ = true;
-  regular_ = S_ISREG(info.st_mode);
+  regular_ = opened.regular;
   // Whole records are cut back to from where this run began writing: after
   // what the file held when it is appended to (>>).
-  const int flags = ::fcntl(fd, F_GETFL);
+  const int flags = ::fcntl(fd_, F_GETFL);
   const off_t start = !regular_                            ? 0
-                      : (flags >= 0 && (flags & O_APPEND)) ? info.st_size
-                                                           : ::lseek(fd, 0, SEEK_CUR);
-  output_.startFile(fd, regular_, start < 0 ? 0 : start);
-  output_.setLineEnds(ends);
+                      : (flags >= 0 && (flags & O_APPEND)) ? opened.size
+                                                           : ::lseek(fd_, 0, SEEK_CUR);
+  output_.startFile(fd_, regular_, end, start < 0 ? 0 : start);
   mode_ = Mode::writing;
 }
 

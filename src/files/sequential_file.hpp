@@ -13,6 +13,7 @@
 #include "files/console_device.hpp"
 #include "files/file_opening.hpp"
 #include "files/output_buffer.hpp"
+#include "files/own_streams.hpp"
 #include "files/record_splitter.hpp"
 
 namespace varnok {
@@ -28,18 +29,20 @@ class SequentialFile {
   // line's --lf).
   void openForReading(std::string_view name, ConsoleDevice* console,
                       LineEnds ends = LineEnds::crOrCrLf);
-  // Creates the file, but only after making sure that it is not the file
-  // `other` has open (55), however it was reached. An existing file keeps what
-  // it holds until beginWriting.
-  void openForWriting(std::string_view name, const SequentialFile& other, ConsoleDevice* console,
-                      LineEnds ends = LineEnds::crOrCrLf);
+  // Creates the file, but only after making sure that it is neither the file
+  // `other` has open nor one of the program's streams `own` (55), however it
+  // was reached. An existing file keeps what it holds until beginWriting.
+  // `end`: what each record written ends with; SCRN: shows each on rows of
+  // its own instead.
+  void openForWriting(std::string_view name, const SequentialFile& other, const OwnStreams& own,
+                      ConsoleDevice* console, RecordEnd end = RecordEnd::crLf);
   // The copy starts: an existing output file is emptied now.
   void beginWriting();
   // Standard input or output (the command line's "-"), through a descriptor
   // of their own; standard output is refused with 55 when it is the file
   // `other` has open.
   void openStandardInput(LineEnds ends = LineEnds::crOrCrLf);
-  void openStandardOutput(const SequentialFile& other, LineEnds ends = LineEnds::crOrCrLf);
+  void openStandardOutput(const SequentialFile& other, RecordEnd end = RecordEnd::crLf);
   bool isOpen() const { return mode_ != Mode::closed; }
   // Writes out what is buffered and closes; nothing happens when not open. The
   // descriptor is closed even when writing out fails, or a termination signal
@@ -82,9 +85,7 @@ class SequentialFile {
     if (!output_.writeFailed()) return std::nullopt;
     return static_cast<double>(output_.recordsWritten());
   }
-  // For fixed-length records: the records written from now on get no line end.
-  void writeWithoutLineEnds() { output_.setNoLineEnds(); }
-  // The bytes of `left` then `right`, then 13 and 10.
+  // The bytes of `left` then `right`, then the record's end.
   void writeRecord(std::string_view left, std::string_view right = {}) {
     if (mode_ != Mode::writing) notOpenFor();
     output_.writeRecord(left, right);

@@ -10,9 +10,10 @@ namespace varnok::batch {
 
 // The parts of the batch copy go inline into each build of it (record_batch.cpp
 // flattens them there), so that the wide instructions reach all of it. GCC's
-// flatten inlines calls within calls; clang's (14) only the calls written in
-// the function itself, and without this the loop made calls for each block and
-// took 1.5 times as long. GCC's own choice is the faster there.
+// flatten inlines calls within calls; clang 14's only the calls written in the
+// function itself, and left to that its loop makes calls for each block and
+// takes 1.4 times as long (README, "Other compilers and processors"). GCC's
+// own choice is the faster there.
 #if defined(__clang__)
 #define VARNOK_BATCH_INLINE [[gnu::always_inline]] inline
 #else

@@ -14,7 +14,6 @@
 #include "base/write_all.hpp"
 #include "console/front_end.hpp"
 #include "console/text_console.hpp"
-#include "files/own_streams.hpp"
 #include "processing/processing.hpp"
 #include "run/messages.hpp"
 #include "run/progress_line.hpp"
@@ -104,8 +103,8 @@ void closeAfterAnEnd(const CommandLine& line, RunState& state) {
 
 // The three summary lines, as the screen shows them (without the blank a
 // number ends with). Gives false when they could not be written.
-bool writeSummary(const RunState& state) {
-  if (closedAtStart(STDERR_FILENO)) return false;
+bool writeSummary(const RunState& state, ClosedStreams closed) {
+  if (closed.includes(STDERR_FILENO)) return false;
   std::string text;
   for (std::string row : summaryLines(state.recordsIn, state.recordsOut)) {
     row.erase(row.find_last_not_of(' ') + 1);
@@ -116,16 +115,18 @@ bool writeSummary(const RunState& state) {
 
 }  // namespace
 
-int runCommandCopy(const CommandLine& line) {
+int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams closed) {
   QuietFrontEnd quiet;
   TextConsole console(quiet);
   RunState state;
+  state.ownStreams = own;
   state.columns = line.columns;
   state.lineEnds = line.lineEnds;
   state.recordLength = line.recordLength;
   // Fixed-length records: every byte of the input is data, and the output
   // gets no line ends.
   const LineEnds ends = line.recordLength != 0 ? LineEnds::lf : state.lineEnds;
+  const RecordEnd written = line.recordLength != 0 ? RecordEnd::none : recordEndFor(ends);
   CopyServices services(state);
   std::optional<ProgressLine> progress;
   std::uint64_t readInAll = 0;  // kept for the input's close
@@ -142,11 +143,11 @@ int runCommandCopy(const CommandLine& line) {
     });
     atStage(Stage::openOutput, [&] {
       if (line.outputName == "-") {
-        state.outputFile.openStandardOutput(state.inputFile, ends);
+        state.outputFile.openStandardOutput(state.inputFile, written);
       } else {
-        state.outputFile.openForWriting(line.outputName, state.inputFile, nullptr, ends);
+        state.outputFile.openForWriting(line.outputName, state.inputFile, state.ownStreams, nullptr,
+                                        written);
       }
-      if (line.recordLength != 0) state.outputFile.writeWithoutLineEnds();
       state.outputFile.beginWriting();
     });
     // Only for a person watching: never into a file or a pipe.
@@ -174,7 +175,7 @@ int runCommandCopy(const CommandLine& line) {
     return statusAfterSignal(interruption.signalNumber);
   }
   // A summary asked for and lost is a report lost: no success.
-  if (line.summary && !writeSummary(state)) return 1;
+  if (line.summary && !writeSummary(state, closed)) return 1;
   return 0;
 }
 

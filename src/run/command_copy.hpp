@@ -5,11 +5,14 @@
 // copy as in the dialogue, with the output written out and closed.
 #pragma once
 
+#include "files/own_streams.hpp"
 #include "run/command_line.hpp"
 
 namespace varnok {
 
 // Gives the exit status: 0, 1 after a failure, 128 + N after the signal N.
-int runCommandCopy(const CommandLine& line);
+// `own`: what the output may not be besides the input; `closed`: the streams
+// closed at the start, where the summary cannot go.
+int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams closed);
 
 }  // namespace varnok

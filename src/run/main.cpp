@@ -41,15 +41,16 @@ int runInteractively() {
         if (terminal != stdout) std::fclose(terminal);
         return 1;
       }
-      varnok::keepOutputsOffOwnStreams({.standardOutput = true, .terminalFd = ::fileno(terminal)});
     }
   }
   if (!frontEnd) {
     frontEnd = std::make_unique<varnok::HeadlessFrontEnd>(STDIN_FILENO, STDOUT_FILENO);
-    varnok::keepOutputsOffOwnStreams({.standardOutput = true, .terminalFd = -1});
   }
+  // The final screen goes to standard output in either front end.
+  const varnok::OwnStreams own(
+      {.standardOutput = true, .terminalFd = terminal != nullptr ? ::fileno(terminal) : -1});
   varnok::TextConsole console(*frontEnd);
-  varnok::RunFlow flow(console);
+  varnok::RunFlow flow(console, own);
   int status = flow.runProgram();
   // The final screen is the run's report: a script must not take its loss for
   // a success.
@@ -70,7 +71,7 @@ int runInteractively() {
 }  // namespace
 
 int runVarnok(int argc, char** argv) {
-  varnok::reserveStandardStreams();
+  const varnok::ClosedStreams closed = varnok::reserveStandardStreams();
   varnok::installSignalFlags();
   const varnok::CommandLine line =
       varnok::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
@@ -85,8 +86,8 @@ int runVarnok(int argc, char** argv) {
       return std::fflush(stdout) == 0 ? 0 : 1;
     case varnok::CommandLine::Mode::copy:
       // Standard output holds the records only, when it holds anything.
-      varnok::keepOutputsOffOwnStreams({.standardOutput = false, .terminalFd = -1});
-      return varnok::runCommandCopy(line);
+      return varnok::runCommandCopy(
+          line, varnok::OwnStreams({.standardOutput = false, .terminalFd = -1}), closed);
     case varnok::CommandLine::Mode::wrong:
       break;
   }

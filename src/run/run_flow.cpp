@@ -67,6 +67,7 @@ void RunFlow::startProgram() {
   failureState_ = FailureState{};
   failureState_.trapArmed = true;
   state_ = std::make_unique<RunState>();
+  state_->ownStreams = ownStreams_;
   displayKind_ = kind;
   profile_ = profileFor(kind);
 }

@@ -29,7 +29,10 @@ struct FailureState {
 
 class RunFlow final : public RunServices, public ConsoleDevice {
  public:
-  explicit RunFlow(TextConsole& console) : console_(console) {}
+  // `ownStreams`: what no output may be besides the input, for every run
+  // from here on.
+  RunFlow(TextConsole& console, const OwnStreams& ownStreams)
+      : console_(console), ownStreams_(ownStreams) {}
 
   // Runs the program to its end and gives the exit status.
   int runProgram();
@@ -67,6 +70,7 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   void waitForAnyKey();
 
   TextConsole& console_;
+  const OwnStreams ownStreams_;
   std::unique_ptr<RunState> state_;
   FailureState failureState_;
   DisplayKind displayKind_ = DisplayKind::colour;

@@ -9,6 +9,7 @@
 
 #include "base/stages.hpp"
 #include "console/text_console.hpp"
+#include "files/own_streams.hpp"
 #include "files/sequential_file.hpp"
 
 namespace varnok {
@@ -57,6 +58,8 @@ struct RunState {
   int recordLength = 0;
   SequentialFile inputFile;
   SequentialFile outputFile;
+  // What the output may not be besides the input, as program start found it.
+  OwnStreams ownStreams;
   // Doubles, because the screen shows them in a double's number format (up to
   // 16 digits, then an exponent: 10^16 records read 1D+16), and whole counts
   // raised by 1.0 stay exact far beyond any file (up to 2^53).

@@ -355,7 +355,7 @@ TEST_F(VarnokTerminalTest, An80By24TerminalRunsTheDialogueWithoutTheLabelLine) {
   std::istringstream lines(headless.screen);
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
   ASSERT_EQ(rows.size(), 25u);
-  ASSERT_NE(rows[0], "VARNOK  Ver. 7.0") << "the viewer did not scroll the screen";
+  ASSERT_NE(rows[0], "VARNOK  Ver. " VARNOK_VERSION) << "the viewer did not scroll the screen";
   ASSERT_EQ(rows[24].rfind("1       2       3", 0), 0u) << rows[24];
 
   PtyTerminal terminal(binary(), "xterm-256color", dir_, 24, 80);
@@ -388,7 +388,7 @@ TEST_F(VarnokTerminalTest, CtrlTOn80By24ShowsTheLabelLineOnceThereIsARow25) {
     terminal.resize(25, 80);
     ASSERT_TRUE(terminal.settle());
     EXPECT_EQ(terminal.rowText(25), c.shown ? labels : "") << c.keys;
-    EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. 7.0") << c.keys;
+    EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. " VARNOK_VERSION) << c.keys;
     EXPECT_EQ(terminal.rowText(5), inputRow) << c.keys;
     terminal.resize(24, 80);
     ASSERT_TRUE(terminal.settle());

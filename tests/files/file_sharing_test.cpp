@@ -123,7 +123,7 @@ TEST_F(FileSharingTest, TheOutputIsEmptiedAsItIsWhenTheCopyStarts) {
   spit("in.txt", "a\r\n");
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
-  output.openForWriting("out.txt", input, nullptr);  // new, so empty at the open
+  output.openForWriting("out.txt", input, OwnStreams{}, nullptr);  // new, so empty at the open
   // Something else writes into it before the go-ahead.
   spit("out.txt", "earlier run's records\r\nmore\r\n");
   output.beginWriting();
@@ -142,7 +142,8 @@ TEST_F(FileSharingTest, AFileLockedByAnotherRunIsRefusedWith70AndUntouched) {
   const int other = ::open("taken.txt", O_RDWR);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   SequentialFile output, reader;
-  const Failure writing = failureOf([&] { output.openForWriting("taken.txt", input, nullptr); });
+  const Failure writing =
+      failureOf([&] { output.openForWriting("taken.txt", input, OwnStreams{}, nullptr); });
   EXPECT_EQ(writing.failureNumber, 70);
   EXPECT_EQ(writing.systemError, EWOULDBLOCK);
   EXPECT_FALSE(output.isOpen());
@@ -156,7 +157,10 @@ TEST_F(FileSharingTest, AFileLockedByAnotherRunIsRefusedWith70AndUntouched) {
   SequentialFile second;
   EXPECT_EQ(failureOf([&] { second.openForReading("in.txt", nullptr); }).failureNumber, 0);
   SequentialFile none, writer;
-  EXPECT_EQ(failureOf([&] { writer.openForWriting("in.txt", none, nullptr); }).failureNumber, 70);
+  EXPECT_EQ(failureOf([&] {
+              writer.openForWriting("in.txt", none, OwnStreams{}, nullptr);
+            }).failureNumber,
+            70);
   ::close(sharing);
 }
 
@@ -167,7 +171,7 @@ TEST_F(FileSharingTest, ARunHoldsItsLocksFromTheOpenToTheClose) {
   spit("in.txt", "a\r\n");
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
-  output.openForWriting("out.txt", input, nullptr);
+  output.openForWriting("out.txt", input, OwnStreams{}, nullptr);
   const auto lockable = [](const char* name, bool exclusive) {
     const int fd = ::open(name, O_RDWR);
     const bool flockable = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
@@ -229,18 +233,17 @@ TEST_F(FileSharingTest, NoOutputOnTheProgramsOwnStreams) {
            Case{true, true, "in.txt", 55, OwnStream::none},
            Case{true, true, "other.txt", 0, OwnStream::none},
        }) {
-    keepOutputsOffOwnStreams(
+    const OwnStreams own(
         {.standardOutput = c.standardOutput, .terminalFd = c.terminal ? terminal : -1});
     SequentialFile input, output;
     input.openForReading("in.txt", nullptr);
-    const Failure got = failureOf([&] { output.openForWriting(c.name, input, nullptr); });
+    const Failure got = failureOf([&] { output.openForWriting(c.name, input, own, nullptr); });
     if (got.failureNumber != c.failureNumber || got.ownStream != c.stream) {
       results += std::string(c.name) + (c.standardOutput ? " (screen on stdout)" : "") +
                  (c.terminal ? " (a terminal)" : "") + ": " + std::to_string(got.failureNumber) +
                  ", stream " + std::to_string(static_cast<int>(got.ownStream)) + "\n";
     }
   }
-  keepOutputsOffOwnStreams({});
   for (int fd = 0; fd < 3; ++fd) {
     ::dup2(saved[fd], fd);
     ::close(saved[fd]);

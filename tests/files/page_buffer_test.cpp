@@ -1,6 +1,7 @@
 // Every buffer the kernel copies into or out of starts on a page: the input
 // of a file, of a pipe, and each output buffer, the grown ones too, with a
-// writer thread and without one.
+// writer thread and without one. A size too large to round up to whole pages
+// is memory that cannot be had.
 #include "files/page_buffer.hpp"
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -33,6 +36,16 @@ TEST(PageBuffer, StartsOnAPageWhateverItsSize) {
     const PageBuffer buffer = pageBuffer(size);
     EXPECT_TRUE(onAPage(buffer.get())) << size;
     buffer.get()[size - 1] = 'x';  // the whole size is the caller's
+  }
+}
+
+// Rounded up to whole pages, a size within a page of the largest would wrap
+// round to a small one: it is memory that cannot be had, not a page.
+TEST(PageBuffer, ASizeTooLargeToRoundUpCannotBeHad) {
+  constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+  for (const std::size_t size : {kLargest, kLargest - pageSize() + 2}) {
+    EXPECT_THROW(pageBuffer(size), std::bad_alloc) << size;
+    EXPECT_FALSE(tryPageBuffer(size)) << size;
   }
 }
 
@@ -90,7 +103,7 @@ TEST_P(OutputBuffersTest, EveryBufferStartsOnAPage) {
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   OutputBuffer output;
-  output.startFile(fd, true);
+  output.startFile(fd, true, RecordEnd::crLf);
   EXPECT_TRUE(onAPage(output.space()));
   const std::string record(1000, 'r');
   constexpr std::size_t kRecordBytes = 1002;  // with its 13 and 10

@@ -65,7 +65,7 @@ TEST_F(SequentialFileTest, CopiesRecordsWithCrLf) {
   spit("in.txt", "one\ntwo\r\n\r\nlast");
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
-  output.openForWriting("out.txt", input, nullptr);
+  output.openForWriting("out.txt", input, OwnStreams{}, nullptr);
   while (!input.atEnd()) output.writeRecord(input.readRecord(), "!");
   closeAllFiles(input, output);
   EXPECT_EQ(slurp("out.txt"), "one\ntwo!\r\n!\r\nlast!\r\n");
@@ -89,7 +89,7 @@ TEST_F(SequentialFileTest, OpenFailuresHaveTheirNumbers) {
     SequentialFile file;
     const int got = failureOf([&] {
       if (c.forWriting) {
-        file.openForWriting(c.name, none, nullptr);
+        file.openForWriting(c.name, none, OwnStreams{}, nullptr);
       } else {
         file.openForReading(c.name, nullptr);
       }
@@ -106,7 +106,7 @@ TEST_F(SequentialFileTest, ReadOnlyFileAndTooManyFiles) {
   SequentialFile none;
   EXPECT_EQ(failureAsNobody([&] {
               SequentialFile file;
-              file.openForWriting("locked", none, nullptr);
+              file.openForWriting("locked", none, OwnStreams{}, nullptr);
             }),
             75);
   EXPECT_EQ(slurp("locked"), "keep");
@@ -119,7 +119,7 @@ TEST_F(SequentialFileTest, ReadOnlyFileAndTooManyFiles) {
     std::string name = "first";
     const std::function<void()> openOutput = [&] {
       SequentialFile file;
-      file.openForWriting(name, none, nullptr);
+      file.openForWriting(name, none, OwnStreams{}, nullptr);
     };
     if (failureOf(openOutput) != 0) ::_exit(1);
     name = "new";
@@ -140,7 +140,8 @@ TEST_F(SequentialFileTest, TheInputReachedAnotherWayIsRefusedAndUntouched) {
   input.openForReading("in.txt", nullptr);
   for (const char* other : {"link.txt", "hard.txt", "IN.TXT", "./in.txt", ".\\in.txt"}) {
     SequentialFile output;
-    EXPECT_EQ(failureOf([&] { output.openForWriting(other, input, nullptr); }), 55) << other;
+    EXPECT_EQ(failureOf([&] { output.openForWriting(other, input, OwnStreams{}, nullptr); }), 55)
+        << other;
     EXPECT_EQ(slurp("in.txt"), "precious\r\n") << other;
   }
 }
@@ -156,7 +157,7 @@ TEST_F(SequentialFileTest, NamesMatchWithoutLetterCase) {
   file.openForReading("data/input.txt", nullptr);
   EXPECT_EQ(file.readRecord(), "exact");  // the typed spelling wins where it exists
   SequentialFile output;
-  output.openForWriting("data/NEW.txt", file, nullptr);
+  output.openForWriting("data/NEW.txt", file, OwnStreams{}, nullptr);
   output.close();
   EXPECT_TRUE(fs::exists("Data/NEW.txt"));
 }
@@ -183,8 +184,9 @@ TEST_F(SequentialFileTest, NamesMatchWithoutLetterCaseInALargeFolder) {
   }
   file.openForReading("data/AB.txt", nullptr);
   SequentialFile output;
-  EXPECT_EQ(failureOf([&] { output.openForWriting("data/AB.TXT", file, nullptr); }), 55);
-  output.openForWriting("data/NEW.txt", file, nullptr);
+  EXPECT_EQ(failureOf([&] { output.openForWriting("data/AB.TXT", file, OwnStreams{}, nullptr); }),
+            55);
+  output.openForWriting("data/NEW.txt", file, OwnStreams{}, nullptr);
   output.close();
   EXPECT_TRUE(fs::exists("Data/NEW.txt"));
   EXPECT_EQ(slurp("Data/Ab.TXT"), "r\r\n");
@@ -215,10 +217,10 @@ TEST_F(SequentialFileTest, ExistingOutputIsEmptiedOnlyWhenWritingBegins) {
   spit("out.txt", "old contents that must go");
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
-  output.openForWriting("out.txt", input, nullptr);
+  output.openForWriting("out.txt", input, OwnStreams{}, nullptr);
   output.close();
   EXPECT_EQ(slurp("out.txt"), "old contents that must go");  // a quit before the copy
-  output.openForWriting("out.txt", input, nullptr);
+  output.openForWriting("out.txt", input, OwnStreams{}, nullptr);
   output.beginWriting();
   output.writeRecord("new");
   output.close();
@@ -230,7 +232,7 @@ TEST_F(SequentialFileTest, AnOutputNameIsNeverMatchedWithoutCaseToAnotherFile) {
   spit("Report.txt", "keep me");
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
-  output.openForWriting("report.txt", input, nullptr);
+  output.openForWriting("report.txt", input, OwnStreams{}, nullptr);
   output.beginWriting();
   output.writeRecord("x");
   output.close();
@@ -240,14 +242,14 @@ TEST_F(SequentialFileTest, AnOutputNameIsNeverMatchedWithoutCaseToAnotherFile) {
 
 TEST_F(SequentialFileTest, FullDiskIsReportedOnceAtTheFlush) {
   SequentialFile none, output;
-  output.openForWriting("/dev/full", none, nullptr);
+  output.openForWriting("/dev/full", none, OwnStreams{}, nullptr);
   output.writeRecord("abc");
   EXPECT_EQ(failureOf([&] { output.close(); }), 61);
   EXPECT_FALSE(output.isOpen());
   EXPECT_EQ(failureOf([&] { output.close(); }), 0);
 
   SequentialFile big;
-  big.openForWriting("/dev/full", none, nullptr);
+  big.openForWriting("/dev/full", none, OwnStreams{}, nullptr);
   const std::string record(1000, 'x');
   const int got = failureOf([&] {
     for (int i = 0; i < 1000; ++i) big.writeRecord(record);
@@ -272,7 +274,7 @@ TEST_F(SequentialFileTest, ALongOutputThatFailsKeepsWholeRecords) {
     const rlimit limit{kLimit, kLimit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(250);
     SequentialFile none, output;
-    output.openForWriting("out.txt", none, nullptr);
+    output.openForWriting("out.txt", none, OwnStreams{}, nullptr);
     output.beginWriting();
     const int failed = failureOf([&] {
       for (int i = 0; i < 400000; ++i) output.writeRecord(record(i));

@@ -419,7 +419,8 @@ S copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input, Col
   state.columns = columns;
   state.lineEnds = ends;
   state.inputFile.openForReading((folder / "in").string(), nullptr, ends);
-  state.outputFile.openForWriting((folder / "out").string(), state.inputFile, nullptr, ends);
+  state.outputFile.openForWriting((folder / "out").string(), state.inputFile, state.ownStreams,
+                                  nullptr, recordEndFor(ends));
   state.outputFile.beginWriting();
   runRecordLoop(state, console, services);
   state.inputFile.close();

@@ -31,7 +31,7 @@ class RunFlowTest : public ::testing::Test {
     frontEnd_->breakAtPoll = breakAtPoll;
     frontEnd_->type(keys);
     console_ = std::make_unique<TextConsole>(*frontEnd_);
-    RunFlow flow(*console_);
+    RunFlow flow(*console_, OwnStreams{});
     return flow.runProgram();
   }
   std::string row(int r) const { return console_->screen().rowText(r); }
