@@ -104,8 +104,8 @@ install-build: deps
 
 test-build: test-deps build install-build
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_SANITIZE=ON \
-	  -DVARNOK_WERROR=ON -DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok \
-	  -DVARNOK_INSTALL_BUILD=$(CURDIR)/$(INSTALL_BUILD) >/dev/null
+	  -DVARNOK_WERROR=ON "-DVARNOK_RELEASE_BINARY=$(CURDIR)/$(BUILD)/varnok" \
+	  "-DVARNOK_INSTALL_BUILD=$(CURDIR)/$(INSTALL_BUILD)" >/dev/null
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 
 test: test-build
@@ -126,11 +126,11 @@ test-clang: test-deps
 	cmake --build build-clang -j $(JOBS)
 	cd build-clang && ctest --output-on-failure -j $(JOBS) -L 'unit|flow'
 	CC=clang CXX=clang++ cmake -S /usr/src/googletest -B build-libcxx/googletest $(LIBCXX) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-libcxx/gtest >/dev/null
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-libcxx/gtest" >/dev/null
 	cmake --build build-libcxx/googletest -j $(JOBS)
 	cmake --install build-libcxx/googletest >/dev/null
 	CC=clang CXX=clang++ cmake -S . -B build-libcxx/varnok $(QUICK_BUILD) -DVARNOK_SANITIZE=ON $(LIBCXX) \
-	  -DCMAKE_PREFIX_PATH=$(CURDIR)/build-libcxx/gtest >/dev/null
+	  "-DCMAKE_PREFIX_PATH=$(CURDIR)/build-libcxx/gtest" >/dev/null
 	cmake --build build-libcxx/varnok -j $(JOBS)
 	cd build-libcxx/varnok && ctest --output-on-failure -j $(JOBS) -L 'unit|flow'
 
