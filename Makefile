@@ -3,7 +3,7 @@
 #   make test  installs what the build and the tests need and runs every test
 #              in sanitizer builds
 #   make check the unit and flow tests only, in seconds
-# and the other compilers and processors (README, "Other compilers and processors"):
+# and the other compilers and processors (doc/other-compilers.md):
 #   make test-clang  clang, with libstdc++ and with libc++: the quick tests
 #   make test-arm64  a cross build for arm64, its tests and copies under qemu-aarch64
 #   make test-i386   a 32-bit build, its tests and copies, one of more than 4 GiB
