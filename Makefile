@@ -28,8 +28,8 @@ BENCH_PACKAGES := libbenchmark-dev time linux-perf mawk perl python3 parallel
 PREFIX ?= /usr/local
 # The installed program, the same for `make install` and `make package`: the
 # system's shared libraries, so that the distribution's fixes to them reach it,
-# and hardened. build/ stays the static one that starts fastest, for `make run`,
-# the tests and bench/run.
+# and hardened. build/ stays the static one that starts fastest, for `make run`
+# and the tests (bench/run builds the same in build-bench/).
 INSTALL_BUILD := build-install
 INSTALL_OPTIONS := -DCMAKE_BUILD_TYPE=Release -DVARNOK_TESTS=OFF -DVARNOK_STATIC_LIBS=OFF -DVARNOK_HARDEN=ON
 
