@@ -7,14 +7,8 @@
 // ours does on more than one core. No records, no checks: what is left of our
 // time above this is the record loop's own. Every buffer starts on a page, as
 // ours do.
-//
-// `gather` is not a floor but the other way to build the copy: records of
-// CR LF with columns 10 to 20 cut, written with writev straight from the input
-// buffer, so that no second buffer is needed and the kernel's copy is the only
-// one (records found with memchr, one thread). It puts a figure on that idea.
-//   copy_floor IN OUT [writer|direct|gather]
+//   copy_floor IN OUT [writer|direct]
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -25,7 +19,6 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -97,44 +90,11 @@ class Writer {
   std::thread thread_;
 };
 
-// The records that end in `bytes` (at a 13 with a byte after it), cut and
-// written with writev from where they lie; gives how many bytes they take, 0
-// when no record ends there.
-std::size_t gatherRecords(int out, char* bytes, std::size_t count, std::vector<iovec>& pieces,
-                          bool& ok) {
-  const char* const end = bytes + count;
-  char* record = bytes;
-  char* run = bytes;
-  std::size_t used = 0;
-  const auto flush = [&] {
-    if (used != 0) {
-      // Short writes are not taken up: tmpfs and disks write all or fail.
-      ok = ok && ::writev(out, pieces.data(), static_cast<int>(used)) >= 0;
-      used = 0;
-    }
-  };
-  for (;;) {
-    auto* const lineEnd =
-        static_cast<char*>(std::memchr(record, '\r', static_cast<std::size_t>(end - record)));
-    if (lineEnd == nullptr || end - lineEnd < 2) break;
-    if (lineEnd - record >= 20) {
-      pieces[used++] = iovec{run, static_cast<std::size_t>(record + 9 - run)};
-      run = record + 20;
-      if (used == pieces.size()) flush();
-    }
-    record = lineEnd + 2;
-  }
-  if (record == bytes) return 0;
-  pieces[used++] = iovec{run, static_cast<std::size_t>(record - run)};
-  flush();
-  return static_cast<std::size_t>(record - bytes);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: copy_floor IN OUT [writer]\n");
+    std::fprintf(stderr, "usage: copy_floor IN OUT [writer|direct]\n");
     return 2;
   }
   const int in = ::open(argv[1], O_RDONLY);
@@ -155,25 +115,6 @@ int main(int argc, char** argv) {
       if (got == 0) return ::close(out) == 0 ? 0 : 1;
       at += got;
     }
-  }
-  if (mode == "gather") {
-    std::vector<iovec> pieces(1024);  // IOV_MAX on Linux
-    off_t at = 0;
-    bool ok = true;
-    for (;;) {
-      const ssize_t got = ::pread(in, input.get(), kInput, at);
-      if (got < 0) return 1;
-      if (got == 0) break;
-      const std::size_t taken =
-          gatherRecords(out, input.get(), static_cast<std::size_t>(got), pieces, ok);
-      if (taken == 0) {  // the rest, or a record longer than the buffer: as it is
-        ok = ok && writeAll(out, input.get(), static_cast<std::size_t>(got));
-        at += got;
-      } else {
-        at += static_cast<off_t>(taken);
-      }
-    }
-    return ok && ::close(out) == 0 ? 0 : 1;
   }
   Buffer outputs[2] = {onAPage(kOutput), onAPage(kOutput)};
   std::unique_ptr<Writer> writer;

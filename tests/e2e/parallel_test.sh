@@ -7,7 +7,7 @@
 set -euo pipefail
 varnok=$1
 generate=$2
-command -v parallel >/dev/null || { echo "GNU parallel is missing (make deps installs it)"; exit 1; }
+command -v parallel >/dev/null || { echo "GNU parallel is missing (make test installs it)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
