@@ -106,8 +106,10 @@ std::string firstMatchWithoutCase(const std::string& prefix, const std::string& 
 
 }  // namespace
 
-NameMeaning interpretName(std::string_view typed) {
+NameMeaning interpretName(std::string_view typed, NameRules rules) {
   if (typed.empty()) throw Failure{failures::kEmptyName};
+  // The shell has already made the name the one the user meant.
+  if (rules == NameRules::exact) return NameMeaning{Device::none, std::string(typed), true};
 
   struct DeviceWord {
     std::string_view word;

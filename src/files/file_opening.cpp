@@ -55,7 +55,7 @@ bool isFifo(const std::string& path) {
 
 OpenedFile openForInput(const NameMeaning& meaning) {
   const bool device = meaning.device != Device::none;
-  const std::string path = device ? meaning.path : resolveLetterCase(meaning.path);
+  const std::string path = device || meaning.exact ? meaning.path : resolveLetterCase(meaning.path);
   // A FIFO opened to wait would block until a writer comes, deaf to the
   // keyboard; opened without blocking, the reads wait for the writer instead.
   const bool readWithoutBlocking = device || isFifo(path);
@@ -75,7 +75,7 @@ OpenedFile openForInput(const NameMeaning& meaning) {
 OpenedFile openForOutput(const NameMeaning& meaning, const RefusedAsOutput& refused,
                          const std::function<void()>& whileWaiting) {
   const bool device = meaning.device != Device::none;
-  if (!device && refused.input != nullptr) {
+  if (!device && !meaning.exact && refused.input != nullptr) {
     // The name as an input name would be read: other letter case reaching the
     // input is the input, even where the name as typed would make a new file.
     // Looked at without opening it: an open for writing through an overlay
@@ -92,7 +92,8 @@ OpenedFile openForOutput(const NameMeaning& meaning, const RefusedAsOutput& refu
       }
     }
   }
-  const std::string path = device ? meaning.path : resolveLetterCase(meaning.path, true);
+  const std::string path =
+      device || meaning.exact ? meaning.path : resolveLetterCase(meaning.path, true);
   // Never truncate at open: the file might be the input reached by another way.
   int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
   flags |= device ? O_NONBLOCK : O_CREAT;

@@ -52,8 +52,9 @@ void SequentialFile::release() {
   sizeToRead_ = -1;
 }
 
-void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* console, LineEnds ends) {
-  const NameMeaning meaning = interpretName(typed);
+void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* console, LineEnds ends,
+                                    NameRules rules) {
+  const NameMeaning meaning = interpretName(typed, rules);
   switch (meaning.device) {
     case Device::keyboard:
       if (console == nullptr) throw Failure{failures::kDeviceUnavailable};
@@ -78,8 +79,9 @@ void SequentialFile::openForReading(std::string_view typed, ConsoleDevice* conso
 }
 
 void SequentialFile::openForWriting(std::string_view typed, const SequentialFile& other,
-                                    const OwnStreams& own, ConsoleDevice* console, RecordEnd end) {
-  const NameMeaning meaning = interpretName(typed);
+                                    const OwnStreams& own, ConsoleDevice* console, RecordEnd end,
+                                    NameRules rules) {
+  const NameMeaning meaning = interpretName(typed, rules);
   switch (meaning.device) {
     case Device::screen:
       if (console == nullptr) throw Failure{failures::kDeviceUnavailable};

@@ -26,16 +26,17 @@ class SequentialFile {
   SequentialFile& operator=(const SequentialFile&) = delete;
 
   // `ends`: how the records read or written end (LF text for the command
-  // line's --lf).
+  // line's --lf); `rules`: how the name is read (file_names).
   void openForReading(std::string_view name, ConsoleDevice* console,
-                      LineEnds ends = LineEnds::crOrCrLf);
+                      LineEnds ends = LineEnds::crOrCrLf, NameRules rules = NameRules::typed);
   // Creates the file, but only after making sure that it is neither the file
   // `other` has open nor one of the program's streams `own` (55), however it
   // was reached. An existing file keeps what it holds until beginWriting.
   // `end`: what each record written ends with; SCRN: shows each on rows of
   // its own instead.
   void openForWriting(std::string_view name, const SequentialFile& other, const OwnStreams& own,
-                      ConsoleDevice* console, RecordEnd end = RecordEnd::crLf);
+                      ConsoleDevice* console, RecordEnd end = RecordEnd::crLf,
+                      NameRules rules = NameRules::typed);
   // The copy starts: an existing output file is emptied now.
   void beginWriting();
   // Standard input or output (the command line's "-"), through a descriptor

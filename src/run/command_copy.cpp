@@ -138,7 +138,7 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
       if (line.inputName == "-") {
         state.inputFile.openStandardInput(ends);
       } else {
-        state.inputFile.openForReading(line.inputName, nullptr, ends);
+        state.inputFile.openForReading(line.inputName, nullptr, ends, NameRules::exact);
       }
     });
     atStage(Stage::openOutput, [&] {
@@ -146,7 +146,7 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
         state.outputFile.openStandardOutput(state.inputFile, written);
       } else {
         state.outputFile.openForWriting(line.outputName, state.inputFile, state.ownStreams, nullptr,
-                                        written);
+                                        written, NameRules::exact);
       }
       state.outputFile.beginWriting();
     });

@@ -1,6 +1,7 @@
 // The copy the command line asks for: the dialogue's rules without the
-// dialogue. The names are resolved as typed answers are, the output checked
-// against the input, the records cut, counted and written as in a run with
+// dialogue. The names are Linux names, taken byte for byte as the shell gave
+// them (not as typed answers are read); the output is checked against the
+// input, the records cut, counted and written as in a run with
 // viewing off. A failure is one line on standard error; a signal ends the
 // copy as in the dialogue, with the output written out and closed.
 #pragma once

@@ -117,6 +117,7 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n12345\r\n";
   std::ofstream(dir_ / "long.txt", std::ios::binary) << std::string(40000, 'x') << "\r\n";
   fs::create_symlink("in.txt", dir_ / "link.txt");
+  fs::create_directory(dir_ / "folder");
   const struct {
     Words words;
     Stream output;
@@ -126,22 +127,21 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
        {},
        "varnok: missing.txt: file not found (error 53)\n"},
       {{"in.txt", "link.txt", "1", "2"}, {}, "varnok: link.txt: is the input file (error 55)\n"},
-      {{"in.txt", "IN.TXT", "1", "2"}, {}, "varnok: IN.TXT: is the input file (error 55)\n"},
+      {{"in.txt", "./in.txt", "1", "2"}, {}, "varnok: ./in.txt: is the input file (error 55)\n"},
       {{"in.txt", "-", "1", "2"},
        Stream::appendedTo("in.txt"),
        "varnok: standard output: is the input file (error 55)\n"},
       {{"in.txt", "/dev/full", "1", "2"},
        {},
        "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"},
-      {{"in.txt", "KYBD:", "1", "2"},
-       {},
-       "varnok: KYBD:: no access (a read-only file or a folder) (error 75)\n"},
-      {{"a*b", "out.txt", "1", "2"}, {}, "varnok: 'a*b': bad file name (error 64)\n"},
+      {{"a*b", "out.txt", "1", "2"}, {}, "varnok: 'a*b': file not found (error 53)\n"},
       {{"long.txt", "out.txt", "1", "2"},
        {},
        "varnok: long.txt: a record longer than 32767 bytes (error 5)\n"},
       {{"in.txt", "no/out.txt", "1", "2"}, {}, "varnok: no/out.txt: path not found (error 76)\n"},
-      {{"in.txt", "SCRN:", "1", "2"}, {}, "varnok: SCRN:: device unavailable (error 68)\n"},
+      {{"folder", "out.txt", "1", "2"},
+       {},
+       "varnok: folder: no access (a read-only file or a folder) (error 75)\n"},
   };
   for (const auto& c : cases) {
     const Copy copy = run(c.words, Stream::inherited(), c.output);
@@ -190,8 +190,7 @@ TEST_F(CommandCopyTest, APermissionDeniedIsSaidSo) {
 }
 
 // An output that is one of the program's own streams is named as that stream,
-// however the name reaches it: a backslash or other letter case in a folder
-// reach the same file as the name the shell opened.
+// however the name reaches it: another path to the file the shell opened.
 TEST_F(CommandCopyTest, AnOutputOnItsOwnStreamsSaysWhichStream) {
   std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n";
   fs::create_directory(dir_ / "sub");
@@ -203,26 +202,26 @@ TEST_F(CommandCopyTest, AnOutputOnItsOwnStreamsSaysWhichStream) {
     Stream output;
     const char* line;
   } cases[] = {
-      {{"in.txt", "sub\\err.txt", "1", "2"},
+      {{"in.txt", "./sub//err.txt", "1", "2"},
        {},
        "sub/err.txt",
        {},
-       "varnok: 'sub\\err.txt': is standard error (error 55)\n"},
-      {{"in.txt", "SUB/err.txt", "1", "2"},
+       "varnok: ./sub//err.txt: is standard error (error 55)\n"},
+      {{"in.txt", "sub/./err.txt", "1", "2"},
        {},
        "sub/err.txt",
        {},
-       "varnok: SUB/err.txt: is standard error (error 55)\n"},
+       "varnok: sub/./err.txt: is standard error (error 55)\n"},
       {{"in.txt", "sub/err.txt", "1", "2"},
        {},
        "sub/err.txt",
        {},
        "varnok: sub/err.txt: is standard error (error 55)\n"},
-      {{"in.txt", "sub\\keys.txt", "1", "2"},
+      {{"in.txt", "sub/../sub/keys.txt", "1", "2"},
        Stream::file("sub/keys.txt"),
        "errors",
        {},
-       "varnok: 'sub\\keys.txt': is standard input (error 55)\n"},
+       "varnok: sub/../sub/keys.txt: is standard input (error 55)\n"},
       {{"in.txt", "/dev/stdin", "1", "2"},
        Stream::pipe(),
        "errors",
@@ -235,7 +234,11 @@ TEST_F(CommandCopyTest, AnOutputOnItsOwnStreamsSaysWhichStream) {
        {},
        "varnok: sub/keys.txt: is standard input (error 55)\n"},
       // Standard output holds the records only: it takes them.
-      {{"in.txt", "sub\\records.txt", "1", "2"}, {}, "errors", Stream::file("sub/records.txt"), ""},
+      {{"in.txt", "./sub/records.txt", "1", "2"},
+       {},
+       "errors",
+       Stream::file("sub/records.txt"),
+       ""},
   };
   for (const auto& c : cases) {
     Program program({.arguments = c.words,
@@ -249,6 +252,51 @@ TEST_F(CommandCopyTest, AnOutputOnItsOwnStreamsSaysWhichStream) {
   }
   EXPECT_EQ(slurp(dir_ / "sub" / "keys.txt"), "abcdefghij\r\n");
   EXPECT_EQ(slurp(dir_ / "sub" / "records.txt"), "cdefghij\r\n");
+}
+
+// Names are the Linux names the shell gives, byte for byte: the dialogue's
+// bad characters, device words and drive letters are parts of names, a
+// backslash is a byte, and letter case is exact (never another file's).
+TEST_F(CommandCopyTest, NamesAreTakenByteForByte) {
+  const std::string records = "123456789012345678901234\r\n";
+  const std::string cut = "1234568901234\r\n";
+  for (const char* name : {"sales,2026.txt", "export_2026-01-03T10:00.txt", "report[1].txt",
+                           "a+b.txt", "x=1.txt", "a\\b.txt", "C:x", "KYBD:", "SCRN:"}) {
+    fs::remove(dir_ / "o.cut");
+    std::ofstream(dir_ / name, std::ios::binary) << records;
+    const Copy copy = run({name, "o.cut", "7", "17"});
+    EXPECT_EQ(copy.status, 0) << name << ": " << copy.errors;
+    EXPECT_EQ(slurp(dir_ / "o.cut"), cut) << name;
+    EXPECT_EQ(run({"o.cut", name, "1", "1"}).status, 0) << name;
+    EXPECT_EQ(slurp(dir_ / name), cut.substr(1)) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "a" / "b.txt"));
+
+  std::ofstream(dir_ / "data.txt", std::ios::binary) << records;
+  std::ofstream(dir_ / "DATA.txt", std::ios::binary) << "upper\r\n";
+  fs::create_directory(dir_ / "Exports");
+  const struct {
+    Words words;
+    int status;
+    const char* line;
+  } cases[] = {
+      {{"Data.txt", "out.txt", "6", "10"}, 1, "varnok: Data.txt: file not found (error 53)\n"},
+      {{"data.txt", "exports/o.txt", "6", "10"},
+       1,
+       "varnok: exports/o.txt: path not found (error 76)\n"},
+      {{"data.txt", "DATA.TXT", "7", "17"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const Copy copy = run(c.words);
+    const std::string words = ::testing::PrintToString(c.words);
+    EXPECT_EQ(copy.status, c.status) << words;
+    EXPECT_EQ(copy.errors, c.line) << words;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "Exports"));
+  EXPECT_FALSE(fs::exists(dir_ / "out.txt"));
+  EXPECT_EQ(slurp(dir_ / "DATA.TXT"), cut);
+  EXPECT_EQ(slurp(dir_ / "DATA.txt"), "upper\r\n");
+  EXPECT_EQ(slurp(dir_ / "data.txt"), records);
 }
 
 TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {

@@ -429,9 +429,10 @@ TEST_F(NeighboursTest, WordsInMessagesCannotTalkToTheTerminal) {
   };
   const Case cases[] = {
       {{"\x1B]0;PWNED\a\x1B[2J", "out.txt", "1", "5"},
-       "varnok: $'\\033]0;PWNED\\a\\033[2J': bad file name (error 64)\n"},
-      {{"a\nb", "out.txt", "1", "5"}, "varnok: $'a\\nb': bad file name (error 64)\n"},
-      {{"in.txt", "x\ry", "1", "5"}, "varnok: $'x\\ry': bad file name (error 64)\n"},
+       "varnok: $'\\033]0;PWNED\\a\\033[2J': file not found (error 53)\n"},
+      {{"a\nb", "out.txt", "1", "5"}, "varnok: $'a\\nb': file not found (error 53)\n"},
+      {{"in.txt", "x\ry/out.txt", "1", "5"},
+       "varnok: $'x\\ry/out.txt': path not found (error 76)\n"},
       {{"no such.txt", "out.txt", "1", "5"}, "varnok: 'no such.txt': file not found (error 53)\n"},
       {{"--fast\x1B[2J", "a", "b", "1", "2"},
        "varnok: unknown option $'--fast\\033[2J'\nTry 'varnok --help'.\n"},

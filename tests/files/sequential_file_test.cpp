@@ -162,6 +162,54 @@ TEST_F(SequentialFileTest, NamesMatchWithoutLetterCase) {
   EXPECT_TRUE(fs::exists("Data/NEW.txt"));
 }
 
+// A command-line name is the Linux name the shell gave: every byte but NUL
+// and `/` is part of a component (the dialogue's bad characters, a
+// backslash, device words and drive letters included), and letter case is
+// exact, in the folders as in the last component. The checks against the
+// input hold all the same.
+TEST_F(SequentialFileTest, ExactNamesAreTakenByteForByte) {
+  for (const char* name : {"sales,2026.txt", "export_2026-01-03T10:00.txt", "report[1].txt",
+                           "a+b.txt", "x=1.txt", "say \"hi\";|<>*?.txt", "a\\b.txt", "KYBD:", "C:x",
+                           "\x01"
+                           "bell"}) {
+    SequentialFile none, output, input;
+    output.openForWriting(name, none, OwnStreams{}, nullptr, RecordEnd::crLf, NameRules::exact);
+    output.writeRecord(name);
+    output.close();
+    EXPECT_EQ(slurp(name), std::string(name) + "\r\n") << name;
+    input.openForReading(name, nullptr, LineEnds::crOrCrLf, NameRules::exact);
+    EXPECT_EQ(input.readRecord(), name);
+  }
+  EXPECT_FALSE(fs::exists("a/b.txt"));
+
+  spit("data.txt", "lower\r\n");
+  spit("DATA.txt", "upper\r\n");
+  fs::create_directory("Exports");
+  const struct {
+    const char* input;
+    const char* output;
+    int failure;
+  } cases[] = {
+      {"Data.txt", "out.txt", 53},  // no such file, whatever is spelt otherwise
+      {"EXPORTS/../data.txt", "out.txt", 76},
+      {"data.txt", "exports/o.txt", 76},  // not written into Exports
+      {"data.txt", "DATA.txt", 0},        // another file, not the input
+      {"data.txt", "./data.txt", 55},
+      {"data.txt", "Exports/../data.txt", 55},
+  };
+  for (const auto& c : cases) {
+    SequentialFile input, output;
+    const int failure = failureOf([&] {
+      input.openForReading(c.input, nullptr, LineEnds::crOrCrLf, NameRules::exact);
+      output.openForWriting(c.output, input, OwnStreams{}, nullptr, RecordEnd::crLf,
+                            NameRules::exact);
+    });
+    EXPECT_EQ(failure, c.failure) << c.input << " to " << c.output;
+  }
+  EXPECT_TRUE(fs::is_empty("Exports"));
+  EXPECT_EQ(slurp("data.txt"), "lower\r\n");
+}
+
 // In a large folder the spellings of a name with few letters are looked up
 // rather than the folder read: the same entries must come out, and the same
 // refusal; a name with many letters still reads the folder.
