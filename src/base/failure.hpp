@@ -27,7 +27,8 @@ struct Failure {
   Stage stage = Stage::none;
   // The errno behind it, where one says more than the number: a reader that
   // went away (EPIPE), a lock held by another run (EWOULDBLOCK), a file the
-  // user may not open (EACCES). 0 otherwise.
+  // user may not open (EACCES), a read-only file system (EROFS), a folder
+  // (EISDIR). 0 otherwise.
   int systemError = 0;
   // An output refused with 55: the own stream it is; none when it is the input.
   OwnStream ownStream = OwnStream::none;

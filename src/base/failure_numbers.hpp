@@ -29,9 +29,11 @@ enum class FailureMeaning : std::uint8_t {
   tooManyFiles,
   deviceUnavailable,
   permissionDenied,
+  readOnlyFileSystem,
   lockConflict,  // another run holds the file
   accessDenied,  // the system's permission denied: a file the user may not read or write
-  noAccess,      // a folder, a file the system will not have opened so (EPERM)
+  folder,        // a folder where a file is wanted
+  noAccess,      // a file the system will not have opened so (EPERM)
   pathNotFound,
   textOnly,  // a number the program knows only to show its text
 };
@@ -78,11 +80,13 @@ inline constexpr FailureRow kRows[] = {
   {67, tooManyFiles,      "Too many files",          "too many files"},
   {68, deviceUnavailable, "Device unavailable",      "device unavailable"},
   {70, lockConflict,      "Permission denied",       "locked by another program", EWOULDBLOCK},
+  {70, readOnlyFileSystem, "Permission denied",      "read-only file system", EROFS},
   {70, permissionDenied,  "Permission denied",       "permission denied"},
   {71, textOnly,          "Disk not ready",          {}},
   {72, textOnly,          "Disk-media error",        {}},
   {75, accessDenied,      "Path/File access error",  "permission denied", EACCES},
-  {75, noAccess,          "Path/File access error",  "no access (a read-only file or a folder)"},
+  {75, folder,            "Path/File access error",  "is a folder", EISDIR},
+  {75, noAccess,          "Path/File access error",  "no access"},
   {76, pathNotFound,      "Path not found",          "path not found"},
 };
 // clang-format on

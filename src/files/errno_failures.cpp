@@ -59,7 +59,7 @@ std::int16_t transferFailure(int error) {
 }
 
 Failure openFailed(int error, bool forWriting) {
-  const bool telling = error == EACCES || error == EWOULDBLOCK;
+  const bool telling = error == EACCES || error == EWOULDBLOCK || error == EROFS || error == EISDIR;
   return Failure{openFailure(error, forWriting), Stage::none, telling ? error : 0};
 }
 

@@ -12,7 +12,8 @@ std::int16_t openFailure(int error, bool forWriting);
 std::int16_t transferFailure(int error);
 
 // The failure of an open, or of the emptying after it: its number, with the
-// errno where the command line's words tell it apart (permission denied).
+// errno where the command line's words tell it apart (permission denied, a
+// read-only file system, a folder).
 Failure openFailed(int error, bool forWriting);
 
 }  // namespace varnok

@@ -131,7 +131,7 @@ OpenedFile takeForRun(int fd, Origin origin, Access access, const RefusedAsOutpu
   // A folder opens for reading, but holds no records.
   if (origin == Origin::named && !writing && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    throw Failure{failures::kNoAccess};
+    throw Failure{failures::kNoAccess, Stage::none, EISDIR};
   }
   const FileBehind behind = fileBehind(fd, info, writing ? O_WRONLY : O_RDONLY);
   const auto refuse = [&](const Failure& failure) {

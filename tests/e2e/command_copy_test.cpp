@@ -139,9 +139,7 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
        {},
        "varnok: long.txt: a record longer than 32767 bytes (error 5)\n"},
       {{"in.txt", "no/out.txt", "1", "2"}, {}, "varnok: no/out.txt: path not found (error 76)\n"},
-      {{"folder", "out.txt", "1", "2"},
-       {},
-       "varnok: folder: no access (a read-only file or a folder) (error 75)\n"},
+      {{"folder", "out.txt", "1", "2"}, {}, "varnok: folder: is a folder (error 75)\n"},
   };
   for (const auto& c : cases) {
     const Copy copy = run(c.words, Stream::inherited(), c.output);
@@ -153,7 +151,7 @@ TEST_F(CommandCopyTest, FailuresAreOneLineAndStatus1) {
 }
 
 // Where the system says permission denied (a file the user may not read, or
-// may not write), the words say so; a folder is no access. The number is 75
+// may not write), the words say so; a folder is said to be one. The number is 75
 // for all of them.
 TEST_F(CommandCopyTest, APermissionDeniedIsSaidSo) {
   const Words asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
@@ -177,8 +175,7 @@ TEST_F(CommandCopyTest, APermissionDeniedIsSaidSo) {
   } cases[] = {
       {{"secret.txt", "out.txt", "1", "2"}, "varnok: secret.txt: permission denied (error 75)\n"},
       {{"in.txt", "kept.txt", "1", "2"}, "varnok: kept.txt: permission denied (error 75)\n"},
-      {{"in.txt", "sub", "1", "2"},
-       "varnok: sub: no access (a read-only file or a folder) (error 75)\n"},
+      {{"in.txt", "sub", "1", "2"}, "varnok: sub: is a folder (error 75)\n"},
   };
   for (const auto& c : cases) {
     const Copy copy = run(c.words, Stream::inherited(), Stream::inherited(), asNobody);
@@ -187,6 +184,25 @@ TEST_F(CommandCopyTest, APermissionDeniedIsSaidSo) {
     EXPECT_EQ(copy.errors, c.line) << words;
   }
   EXPECT_EQ(slurp(dir_ / "kept.txt"), "theirs\r\n");
+}
+
+// An output on a file system mounted read-only says so, as the system does,
+// not as a permission a user could be given.
+TEST_F(CommandCopyTest, AReadOnlyFileSystemIsSaidSo) {
+  fs::create_directory(dir_ / "mounted");
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "abcdefghij\r\n";
+  const Words readOnly = {
+      "unshare", "--mount", "sh", "-c", "mount -t tmpfs -o ro none mounted && exec \"$@\"", "sh"};
+  if (::geteuid() != 0 ||
+      std::system(("cd '" + dir_.string() +
+                   "' && unshare --mount sh -c 'mount -t tmpfs -o ro none mounted' 2>/dev/null")
+                      .c_str()) != 0) {
+    GTEST_SKIP() << "needs root and a mount namespace of its own, to mount a read-only file system";
+  }
+  const Copy copy = run({"in.txt", "mounted/out.txt", "1", "2"}, Stream::inherited(),
+                        Stream::inherited(), readOnly);
+  EXPECT_EQ(copy.status, 1);
+  EXPECT_EQ(copy.errors, "varnok: mounted/out.txt: read-only file system (error 70)\n");
 }
 
 // An output that is one of the program's own streams is named as that stream,

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "base/failure.hpp"
 #include "files/file_names.hpp"
@@ -367,6 +368,27 @@ TEST(FailureNumbers, ErrnoMapping) {
   EXPECT_EQ(transferFailure(EDQUOT), 61);
   EXPECT_EQ(transferFailure(EIO), 57);
   EXPECT_EQ(transferFailure(EROFS), 70);
+}
+
+// The command line's words tell apart what shares a number.
+TEST(FailureNumbers, AnOpenFailureCarriesTheWordsOfItsCause) {
+  const struct {
+    int error;
+    int number;
+    std::string_view words;
+  } cases[] = {
+      {EROFS, 70, "read-only file system"},
+      {ETXTBSY, 70, "permission denied"},
+      {EWOULDBLOCK, 70, "locked by another program"},
+      {EISDIR, 75, "is a folder"},
+      {EACCES, 75, "permission denied"},
+      {EPERM, 75, "no access"},
+  };
+  for (const auto& c : cases) {
+    const Failure failure = openFailed(c.error, true);
+    EXPECT_EQ(failure.failureNumber, c.number) << c.error;
+    EXPECT_EQ(failureWords(failure), c.words) << c.error;
+  }
 }
 
 }  // namespace
