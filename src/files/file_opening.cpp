@@ -51,7 +51,64 @@ bool isFifo(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
+// Opens `path` for writing, creating the file where none is there. The file
+// is opened by name in its folder, opened first; one made here (O_EXCL: a
+// file that appears meanwhile under the name is opened as it is, never taken
+// for this run's) is noted in `created` with that folder.
+int openOrCreate(const std::string& path, int flags, CreatedFile& created) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  const int folderFd = name.empty() || name == "." || name == ".."
+                           ? -1
+                           : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    const auto openHere = [&](int how) {
+      int fd;
+      do {
+        fd = ::openat(folderFd, name.c_str(), how, 0666);
+      } while (fd < 0 && errno == EINTR && pendingSignal() == 0);
+      return fd;
+    };
+    int fd = openHere(flags | O_CREAT | O_EXCL);
+    struct stat info;
+    if (fd >= 0 && ::fstat(fd, &info) == 0) {
+      created = CreatedFile{folderFd, name, info.st_dev, info.st_ino};
+      return fd;
+    }
+    if (fd < 0 && errno == EEXIST) fd = openHere(flags);
+    const int error = errno;
+    ::close(folderFd);
+    if (fd >= 0) return fd;
+    if (error == EINTR) throwIfSignalled();
+    errno = error;
+    // A symbolic link to a file that does not exist is followed below, as
+    // any output name is: the file it names is made, and not noted.
+    if (error != ENOENT) return -1;
+  }
+  // Where the folder cannot be opened, the file's own open says why.
+  return openRetrying(path, flags | O_CREAT);
+}
+
 }  // namespace
+
+void removeUnwritten(CreatedFile& created) {
+  if (created.folderFd < 0) return;
+  struct stat info;
+  if (::fstatat(created.folderFd, created.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(info.st_mode) && info.st_dev == created.device && info.st_ino == created.inode &&
+      info.st_size == 0) {
+    ::unlinkat(created.folderFd, created.name.c_str(), 0);
+  }
+  keepCreated(created);
+}
+
+void keepCreated(CreatedFile& created) {
+  if (created.folderFd >= 0) ::close(created.folderFd);
+  created = CreatedFile{};
+}
 
 OpenedFile openForInput(const NameMeaning& meaning) {
   const bool device = meaning.device != Device::none;
@@ -73,7 +130,7 @@ OpenedFile openForInput(const NameMeaning& meaning) {
 }
 
 OpenedFile openForOutput(const NameMeaning& meaning, const RefusedAsOutput& refused,
-                         const std::function<void()>& whileWaiting) {
+                         const std::function<void()>& whileWaiting, CreatedFile& created) {
   const bool device = meaning.device != Device::none;
   if (!device && !meaning.exact && refused.input != nullptr) {
     // The name as an input name would be read: other letter case reaching the
@@ -96,7 +153,7 @@ OpenedFile openForOutput(const NameMeaning& meaning, const RefusedAsOutput& refu
       device || meaning.exact ? meaning.path : resolveLetterCase(meaning.path, true);
   // Never truncate at open: the file might be the input reached by another way.
   int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  flags |= device ? O_NONBLOCK : O_CREAT;
+  if (device) flags |= O_NONBLOCK;
   int fd;
   if (!device && isFifo(path)) {
     // No reader yet: opened without blocking, tried again a wait slice
@@ -106,15 +163,24 @@ OpenedFile openForOutput(const NameMeaning& meaning, const RefusedAsOutput& refu
       throwIfSignalled();
       whileWaiting();
     }
-  } else {
+  } else if (device) {
     fd = openRetrying(path, flags | kNoLeaseWait);
-    if (fd >= 0 && !device) setBlocking(fd);
+  } else {
+    fd = openOrCreate(path, flags | kNoLeaseWait, created);
+    if (fd >= 0) setBlocking(fd);
   }
   if (fd < 0) {
     if (device) throw Failure{failures::kDeviceUnavailable};
     throw openFailed(errno, true);
   }
-  const OpenedFile opened = takeForRun(fd, Origin::named, Access::write, refused);
+  OpenedFile opened;
+  try {
+    opened = takeForRun(fd, Origin::named, Access::write, refused);
+  } catch (...) {
+    // Refused (a lock taken meanwhile): the file made for it goes again.
+    removeUnwritten(created);
+    throw;
+  }
   if (device) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return opened;
 }

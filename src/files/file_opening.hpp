@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 #include "files/file_identity.hpp"
 #include "files/file_names.hpp"
@@ -53,13 +54,32 @@ OpenedFile takeForRun(int fd, Origin origin, Access access, const RefusedAsOutpu
 // announced for sequential reading.
 OpenedFile openForInput(const NameMeaning& meaning);
 
+// A file an open made, noted so that it can be removed again when the run
+// ends before anything is copied into it, and then only that file: the
+// folder it was made in, opened at the time (a folder renamed or replaced
+// since changes nothing), its name there, and which file it is.
+struct CreatedFile {
+  int folderFd = -1;  // -1: the open made no file
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Removes the file `created` notes where it is still there under its name,
+// the same file and still empty (a file someone else put in its place, or
+// wrote into, stays); then forgets it.
+void removeUnwritten(CreatedFile& created);
+// Forgets it, the file kept: the copy has begun.
+void keepCreated(CreatedFile& created);
+
 // A path or a device node to write, created when missing, refused as
 // `refused` says, and with 55 also when it names the input only without
-// letter case. Its last component is taken as typed. Nothing in an existing
-// file is touched: see emptyOutput. A FIFO without a reader is waited for,
-// `whileWaiting` called between tries.
+// letter case (but for an exact name). Its last component is taken as typed.
+// Nothing in an existing file is touched: see emptyOutput. A file the open
+// made is noted in `created` (and removed again when the output is refused).
+// A FIFO without a reader is waited for, `whileWaiting` called between tries.
 OpenedFile openForOutput(const NameMeaning& meaning, const RefusedAsOutput& refused,
-                         const std::function<void()>& whileWaiting);
+                         const std::function<void()>& whileWaiting, CreatedFile& created);
 
 // Empties a regular file opened by openForOutput, if it holds something.
 void emptyOutput(const OpenedFile& file);

@@ -47,6 +47,7 @@ void SequentialFile::release() {
   output_.stop();
   splitter_.reset();
   source_.reset();
+  removeUnwritten(created_);
   if (fd_ >= 0) closeDescriptor();
   fd_ = -1;
   sizeToRead_ = -1;
@@ -98,9 +99,12 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
   const RefusedAsOutput refused{.input = otherKnown ? &other.identity_ : nullptr,
                                 .ownStreams = &own,
                                 .inputFd = otherKnown ? other.fd_ : -1};
-  const OpenedFile opened = openForOutput(meaning, refused, [console] {
-    if (console != nullptr) console->betweenChunks();
-  });
+  const OpenedFile opened = openForOutput(
+      meaning, refused,
+      [console] {
+        if (console != nullptr) console->betweenChunks();
+      },
+      created_);
   fd_ = opened.fd;
   behindFd_ = opened.behindFd;
   identity_ = opened.identity;
@@ -113,6 +117,7 @@ void SequentialFile::openForWriting(std::string_view typed, const SequentialFile
 
 void SequentialFile::beginWriting() {
   if (mode_ != Mode::writing) notOpenFor();
+  keepCreated(created_);
   if (toEmpty_.fd < 0) return;
   const OpenedFile file = std::exchange(toEmpty_, OpenedFile{});
   emptyOutput(file);
@@ -194,6 +199,9 @@ void SequentialFile::close(bool syncToDisk) {
   }
   splitter_.reset();
   source_.reset();
+  // While the file is still open and locked, so that no other run has
+  // written into it.
+  removeUnwritten(created_);
   if (fd_ >= 0) {
     const int result = closeDescriptor();
     if (result != 0 && errno != EINTR && mode_ == Mode::writing && !failure) {

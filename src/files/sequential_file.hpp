@@ -31,7 +31,9 @@ class SequentialFile {
                       LineEnds ends = LineEnds::crOrCrLf, NameRules rules = NameRules::typed);
   // Creates the file, but only after making sure that it is neither the file
   // `other` has open nor one of the program's streams `own` (55), however it
-  // was reached. An existing file keeps what it holds until beginWriting.
+  // was reached. An existing file keeps what it holds until beginWriting; a
+  // file made here is removed again by a close before beginWriting, so that a
+  // run that never copied leaves no empty file behind.
   // `end`: what each record written ends with; SCRN: shows each on rows of
   // its own instead.
   void openForWriting(std::string_view name, const SequentialFile& other, const OwnStreams& own,
@@ -108,6 +110,7 @@ class SequentialFile {
   off_t sizeToRead_ = -1;      // unknown
   bool streamLocked_ = false;  // a lock on a standard stream's file, see closeDescriptor
   OpenedFile toEmpty_;         // the output file as opened, until beginWriting empties it
+  CreatedFile created_;        // the output file, where its open made it, until beginWriting
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<RecordSplitter> splitter_;
   OutputBuffer output_;

@@ -1,6 +1,8 @@
 /* Test-only LD_PRELOAD shim: makes the n-th call of one kind on the program's
  * own files fail. Only descriptors 3 and up count (not the keys on 0 or the
- * screen on 1), and only opens of relative names (the files a test names).
+ * screen on 1), and only opens of relative names (the files a test names),
+ * and neither the opens nor the closes of descriptors that only name a place
+ * (O_PATH: a folder a file is made in), which no file's data goes through.
  *   FAULT_CALL   open | read | write | close | lock (flock, and the fcntl
  *                locks of an open file description)
  *   FAULT_N      which call fails, counted from 1
@@ -140,9 +142,18 @@ ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
   return real(fd, buffer, count, offset);
 }
 
+typedef int (*OpenatCall)(int, const char*, int, ...);
+
+/* Whether `fd` only names a place (O_PATH), asked past this shim's fcntl. */
+static int namesOnly(int fd) {
+  REAL("fcntl", FcntlCall)
+  const int flags = real(fd, F_GETFL);
+  return flags >= 0 && (flags & O_PATH) != 0;
+}
+
 int close(int fd) {
   REAL("close", CloseCall)
-  if (fd >= 3 && strike("close")) {
+  if (fd >= 3 && !namesOnly(fd) && strike("close")) {
     real(fd); /* the descriptor is gone, as after a real failed close */
     errno = failure > 0 ? failure : EIO;
     return -1;
@@ -169,8 +180,8 @@ int ftruncate64(int fd, off64_t length) {
   return real(fd, length);
 }
 
-static int openFault(const char* path) {
-  if (path[0] == '/' || !strike("open")) return 0;
+static int openFault(const char* path, int flags) {
+  if (path[0] == '/' || (flags & O_PATH) != 0 || !strike("open")) return 0;
   errno = failure > 0 ? failure : EIO;
   return 1;
 }
@@ -184,7 +195,7 @@ int open(const char* path, int flags, ...) {
     mode = va_arg(args, mode_t);
     va_end(args);
   }
-  if (openFault(path)) return -1;
+  if (openFault(path, flags)) return -1;
   return real(path, flags, mode);
 }
 
@@ -197,8 +208,35 @@ int open64(const char* path, int flags, ...) {
     mode = va_arg(args, mode_t);
     va_end(args);
   }
-  if (openFault(path)) return -1;
+  if (openFault(path, flags)) return -1;
   return real(path, flags, mode);
+}
+
+/* A file opened by its name in a folder, as a new output is made. */
+int openat(int folder, const char* path, int flags, ...) {
+  REAL("openat", OpenatCall)
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  if (openFault(path, flags)) return -1;
+  return real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+  REAL("openat64", OpenatCall)
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  if (openFault(path, flags)) return -1;
+  return real(folder, path, flags, mode);
 }
 
 /* A lock refused as a file system without locks refuses it. */

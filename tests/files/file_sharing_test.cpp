@@ -172,6 +172,7 @@ TEST_F(FileSharingTest, ARunHoldsItsLocksFromTheOpenToTheClose) {
   SequentialFile input, output;
   input.openForReading("in.txt", nullptr);
   output.openForWriting("out.txt", input, OwnStreams{}, nullptr);
+  output.beginWriting();  // so that the close keeps the file, to be looked at
   const auto lockable = [](const char* name, bool exclusive) {
     const int fd = ::open(name, O_RDWR);
     const bool flockable = ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;

@@ -159,6 +159,7 @@ TEST_F(SequentialFileTest, NamesMatchWithoutLetterCase) {
   EXPECT_EQ(file.readRecord(), "exact");  // the typed spelling wins where it exists
   SequentialFile output;
   output.openForWriting("data/NEW.txt", file, OwnStreams{}, nullptr);
+  output.beginWriting();  // so that the close keeps the file
   output.close();
   EXPECT_TRUE(fs::exists("Data/NEW.txt"));
 }
@@ -236,6 +237,7 @@ TEST_F(SequentialFileTest, NamesMatchWithoutLetterCaseInALargeFolder) {
   EXPECT_EQ(failureOf([&] { output.openForWriting("data/AB.TXT", file, OwnStreams{}, nullptr); }),
             55);
   output.openForWriting("data/NEW.txt", file, OwnStreams{}, nullptr);
+  output.beginWriting();  // so that the close keeps the file
   output.close();
   EXPECT_TRUE(fs::exists("Data/NEW.txt"));
   EXPECT_EQ(slurp("Data/Ab.TXT"), "r\r\n");
@@ -259,6 +261,50 @@ TEST_F(SequentialFileTest, AFolderThatCannotBeReadMatchesNoOtherLetterCase) {
               file.openForReading("Data/Ab.TXT", nullptr);
             }),
             0);
+}
+
+// A close before the writing begins removes the file the open made, and only
+// it: found through the folder it was made in (renamed since or not), the
+// same file, still empty. A file put in its place, one written into by
+// another program, and one that was there before the open all stay.
+TEST_F(SequentialFileTest, AFileMadeForNothingIsRemovedAndOnlyIt) {
+  spit("in.txt", "r\r\n");
+  spit("there.txt", "theirs\r\n");
+  fs::create_directory("folder");
+  SequentialFile input;
+  input.openForReading("in.txt", nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> meanwhile;
+    const char* left;   // the name to look at after the close
+    const char* holds;  // what it holds then, nullptr: no such file
+  } cases[] = {
+      {"made.txt", [] {}, "made.txt", nullptr},
+      {"folder/made.txt", [] { fs::rename("folder", "moved"); }, "moved/made.txt", nullptr},
+      {"replaced.txt",
+       [] {
+         spit("other.txt", "other\r\n");
+         fs::rename("other.txt", "replaced.txt");
+       },
+       "replaced.txt", "other\r\n"},
+      {"written.txt", [] { spit("written.txt", "someone\r\n"); }, "written.txt", "someone\r\n"},
+      {"there.txt", [] {}, "there.txt", "theirs\r\n"},
+  };
+  for (const auto& c : cases) {
+    SequentialFile output;
+    output.openForWriting(c.name, input, OwnStreams{}, nullptr);
+    c.meanwhile();
+    output.close();
+    EXPECT_EQ(fs::exists(c.left), c.holds != nullptr) << c.name;
+    if (c.holds != nullptr) {
+      EXPECT_EQ(slurp(c.left), c.holds) << c.name;
+    }
+  }
+  SequentialFile begun;
+  begun.openForWriting("begun.txt", input, OwnStreams{}, nullptr);
+  begun.beginWriting();
+  begun.close();
+  EXPECT_TRUE(fs::exists("begun.txt"));
 }
 
 TEST_F(SequentialFileTest, ExistingOutputIsEmptiedOnlyWhenWritingBegins) {

@@ -69,7 +69,7 @@ TEST_F(RunFlowTest, DialogueMessagesLandOnTheirRows) {
   EXPECT_EQ(row(10), "WISH TO VIEW PROCESS? (Y/N) : ylumn !");
   EXPECT_EQ(row(11), "Enter  (Q)uit,  (R)estart,  <CR> to proceed  : ? go");
   EXPECT_EQ(row(12), "Enter  (Q)uit,  (R)estart,  <CR> to proceed  : ? q");
-  EXPECT_EQ(slurp("out.txt"), "");  // created by the dialogue, left empty by the quit
+  EXPECT_FALSE(fs::exists("out.txt"));  // made by the dialogue, removed by the quit
   EXPECT_EQ(frontEnd_->bells, 1 + 3);
 }
 
@@ -97,6 +97,33 @@ TEST_F(RunFlowTest, AnExistingOutputIsEmptiedOnlyWhenTheCopyStarts) {
       EXPECT_EQ(after, "the user's own data\r\n") << c.keys;
     }
   }
+}
+
+// An output file the run made is removed again when the run ends before the
+// copy, also by a restart that then names another; once the copy has begun
+// it stays, even with nothing in it.
+TEST_F(RunFlowTest, ANewOutputIsRemovedWhenTheRunEndsBeforeTheCopy) {
+  std::ofstream("empty.txt", std::ios::binary) << "";
+  const struct {
+    const char* keys;
+    int status;
+    bool kept;
+  } cases[] = {
+      {"in.txt\rout.txt\r1\r1\rn\rq\r", 0, false},  // Q at the go-ahead
+      {"in.txt\rout.txt\r1\r1\rn\x03", 0, false},   // Ctrl+C at the go-ahead
+      {"in.txt\rout.txt\r1\x03", 0, false},         // Ctrl+C at a column
+      {"in.txt\rout.txt\r1\r1\rn\rr\r", 1, false},  // R, then the keys run out
+      {"in.txt\rout.txt\r1\r1\rn\rr\rin.txt\rnext.txt\r1\r1\rn\r\r", 0, false},
+      {"in.txt\rout.txt\r1\r1\rn\rr\rin.txt\rout.txt\r1\r1\rn\r\r", 0, true},
+      {"in.txt\rout.txt\r1\r1\ry\r\rq", 0, true},    // Q at the viewer
+      {"empty.txt\rout.txt\r1\r1\rn\r\r", 0, true},  // a copy of nothing
+  };
+  for (const auto& c : cases) {
+    fs::remove("out.txt");
+    EXPECT_EQ(run(c.keys), c.status) << c.keys;
+    EXPECT_EQ(fs::exists("out.txt"), c.kept) << c.keys;
+  }
+  EXPECT_EQ(slurp("next.txt"), "bcdefghij\r\n2345\r\nyz0123456789\r\n");
 }
 
 // Answers that end exactly in column 80: the messages and the next question
