@@ -21,6 +21,12 @@ std::atomic<bool> stopRequested{false};
 std::atomic<bool> continued{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+std::atomic<bool> windowChanged{false};
+
+void noteWindowChange(int) {
+  windowChanged.store(true, std::memory_order_relaxed);
+}
+
 void noteStop(int) {
   stopRequested.store(true, std::memory_order_relaxed);
 }
@@ -72,6 +78,18 @@ void releaseStopAndContinue() {
   if (now.sa_handler == noteStop) setAction(SIGTSTP, SIG_DFL);
   sigaction(SIGCONT, nullptr, &now);
   if (now.sa_handler == noteContinue) setAction(SIGCONT, SIG_DFL);
+}
+
+void catchWindowChange() {
+  struct sigaction action {};
+  action.sa_handler = noteWindowChange;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool takeWindowChanged() {
+  return windowChanged.exchange(false, std::memory_order_relaxed);
 }
 
 bool takeStopRequest() {

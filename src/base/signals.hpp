@@ -32,6 +32,12 @@ bool takeContinued();
 // by it, as the kernel rules: nobody could continue it.
 void stopAsTerminalStopDoes();
 
+// A change of the terminal's size (SIGWINCH) only sets a flag, for a line
+// drawn to fit its width; restartable, so that no call is cut short by it.
+void catchWindowChange();
+// Whether the size changed since the last call; clears the flag.
+bool takeWindowChanged();
+
 // The longest any wait (for a FIFO's other end, a stalled reader or writer)
 // lasts before it looks at the signal flags and the keyboard again.
 inline constexpr int kWaitSliceMilliseconds = 100;

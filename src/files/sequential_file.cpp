@@ -123,7 +123,7 @@ void SequentialFile::beginWriting() {
   emptyOutput(file);
 }
 
-void SequentialFile::openStandardInput(LineEnds ends) {
+void SequentialFile::openStandardInput(LineEnds ends, ConsoleDevice* console) {
   const OpenedFile opened =
       takeForRun(ownCopyOf(STDIN_FILENO), Origin::standardStream, Access::read);
   streamLocked_ = opened.regular;
@@ -135,7 +135,7 @@ void SequentialFile::openStandardInput(LineEnds ends) {
   const off_t at = ::lseek(fd_, 0, SEEK_CUR);
   const bool fromStart = at == 0;
   sizeToRead_ = opened.regular && at >= 0 && at <= opened.size ? opened.size - at : -1;
-  source_ = makeSource(fd_, opened.regular && fromStart, opened.size, nullptr);
+  source_ = makeSource(fd_, opened.regular && fromStart, opened.size, console);
   splitter_ = std::make_unique<RecordSplitter>(*source_, ends);
   mode_ = Mode::reading;
 }

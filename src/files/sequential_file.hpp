@@ -44,7 +44,8 @@ class SequentialFile {
   // Standard input or output (the command line's "-"), through a descriptor
   // of their own; standard output is refused with 55 when it is the file
   // `other` has open.
-  void openStandardInput(LineEnds ends = LineEnds::crOrCrLf);
+  // `console`: told between reads, as for a named file (see ConsoleDevice).
+  void openStandardInput(LineEnds ends = LineEnds::crOrCrLf, ConsoleDevice* console = nullptr);
   void openStandardOutput(const SequentialFile& other, RecordEnd end = RecordEnd::crLf);
   bool isOpen() const { return mode_ != Mode::closed; }
   // Writes out what is buffered and closes; nothing happens when not open. The

@@ -8,12 +8,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "base/failure.hpp"
 #include "base/signals.hpp"
 #include "base/write_all.hpp"
 #include "console/front_end.hpp"
 #include "console/text_console.hpp"
+#include "files/console_device.hpp"
 #include "processing/processing.hpp"
 #include "run/messages.hpp"
 #include "run/progress_line.hpp"
@@ -46,6 +48,26 @@ class QuietFrontEnd final : public FrontEnd {
  private:
   ProgressLine* progress_ = nullptr;
   const SequentialFile* input_ = nullptr;
+};
+
+// Told of the input's reads as the console devices are: each brings the
+// progress line up to date too, so that a slow pipe, which may never give
+// 1024 records between two polls of the loop, still shows its line from the
+// first second. A command-line name is never a device word, so no device is
+// opened on it.
+class ReadsShowProgress final : public ConsoleDevice {
+ public:
+  explicit ReadsShowProgress(QuietFrontEnd& quiet, const Screen& screen)
+      : quiet_(quiet), screen_(screen) {}
+  std::uint8_t readKeyByte() override { throw std::logic_error("no keyboard on the command line"); }
+  void showRecord(std::string_view) override {
+    throw std::logic_error("no screen on the command line");
+  }
+  void betweenChunks() override { quiet_.poll(screen_); }
+
+ private:
+  QuietFrontEnd& quiet_;
+  const Screen& screen_;
 };
 
 class CopyServices final : public RunServices {
@@ -128,6 +150,7 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
   const LineEnds ends = line.recordLength != 0 ? LineEnds::lf : state.lineEnds;
   const RecordEnd written = line.recordLength != 0 ? RecordEnd::none : recordEndFor(ends);
   CopyServices services(state);
+  ReadsShowProgress reads(quiet, console.screen());
   std::optional<ProgressLine> progress;
   std::uint64_t readInAll = 0;  // kept for the input's close
   const auto endProgress = [&] {
@@ -136,9 +159,9 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
   try {
     atStage(Stage::openInput, [&] {
       if (line.inputName == "-") {
-        state.inputFile.openStandardInput(ends);
+        state.inputFile.openStandardInput(ends, &reads);
       } else {
-        state.inputFile.openForReading(line.inputName, nullptr, ends, NameRules::exact);
+        state.inputFile.openForReading(line.inputName, &reads, ends, NameRules::exact);
       }
     });
     atStage(Stage::openOutput, [&] {
@@ -152,6 +175,7 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
     });
     // Only for a person watching: never into a file or a pipe.
     if (line.progress && ::isatty(STDERR_FILENO) == 1) {
+      catchWindowChange();
       progress.emplace(STDERR_FILENO, state.inputFile.sizeToRead());
       quiet.showProgress(*progress, state.inputFile);
     }

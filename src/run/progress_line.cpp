@@ -1,9 +1,12 @@
 #include "run/progress_line.hpp"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
+#include "base/signals.hpp"
 #include "base/write_all.hpp"
 
 namespace varnok {
@@ -50,7 +53,10 @@ std::string duration(double seconds) {
 }  // namespace
 
 std::string progressText(std::uint64_t bytes, std::optional<std::uint64_t> total, double seconds,
-                         bool finished) {
+                         bool finished, std::size_t columns) {
+  // A file that grows under the copy: its size at the start says nothing of
+  // what is left.
+  if (total && bytes > *total) total.reset();
   std::string text = amount(static_cast<double>(bytes));
   if (total) {
     text += " of " + amount(static_cast<double>(*total));
@@ -62,14 +68,25 @@ std::string progressText(std::uint64_t bytes, std::optional<std::uint64_t> total
     }
   }
   const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
-  text += ", " + amount(rate, "/s");
+  const std::string perSecond = ", " + amount(rate, "/s");
+  std::string time;
   if (finished) {
-    text += ", in " + duration(seconds);
+    time = ", in " + duration(seconds);
   } else if (total && rate > 0) {
     const double left = *total > bytes ? static_cast<double>(*total - bytes) / rate : 0;
-    text += ", " + duration(left) + " left";
+    time = ", " + duration(left) + " left";
   }
-  return text;
+  // The last column stays free: a terminal that wraps once a line reaches it
+  // would start a new row for every redraw. What says least goes first.
+  const std::size_t room = columns == 0 ? std::string::npos : columns - 1;
+  if (text.size() + perSecond.size() + time.size() <= room) return text + perSecond + time;
+  if (text.size() + perSecond.size() <= room) return text + perSecond;
+  return text.substr(0, room);
+}
+
+std::size_t terminalColumns(int fd) {
+  winsize size{};
+  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void ProgressLine::update(std::uint64_t bytes, Clock::time_point now) {
@@ -88,11 +105,14 @@ void ProgressLine::end(std::uint64_t bytes, Clock::time_point now) {
 }
 
 void ProgressLine::draw(std::uint64_t bytes, Clock::time_point now, bool finished) {
-  const std::string text =
-      progressText(bytes, total_, std::chrono::duration<double>(now - start_).count(), finished);
+  if (takeWindowChanged()) columns_ = terminalColumns(fd_);
+  const std::string text = progressText(
+      bytes, total_, std::chrono::duration<double>(now - start_).count(), finished, columns_);
   std::string line = "\r" + text;
-  // Blanks over the end of a longer line before: no terminal control needed.
-  if (text.size() < width_) line.append(width_ - text.size(), ' ');
+  // Blanks over the end of a longer line before, within the width it has now:
+  // no terminal control needed.
+  const std::size_t cover = columns_ == 0 ? width_ : std::min(width_, columns_ - 1);
+  if (text.size() < cover) line.append(cover - text.size(), ' ');
   width_ = text.size();
   // A terminal that cannot take it is no failure of the copy.
   (void)writeAllText(fd_, line);

@@ -4,7 +4,9 @@
 // the rate and the time left. It waits a second before its first line, so that
 // a short copy draws nothing and does not flicker, and is drawn again at most
 // ten times a second; the clock is read only when the loop polls (every 1024
-// records), not for every record. Only for a terminal: the caller decides.
+// records) and when a read of the input returns, not for every record. The
+// line fits the terminal's width, read again after each change of its size.
+// Only for a terminal: the caller decides.
 #pragma once
 
 #include <chrono>
@@ -15,9 +17,14 @@
 namespace varnok {
 
 // The line's text after `seconds` with `bytes` read of `total`; `finished`
-// shows the time taken in place of the time left.
+// shows the time taken in place of the time left. Past `total` (a file that
+// grows) the bytes and the rate only. Within `columns` less one (0: no
+// limit), the time dropped first, then the rate, then the end cut off.
 std::string progressText(std::uint64_t bytes, std::optional<std::uint64_t> total, double seconds,
-                         bool finished);
+                         bool finished, std::size_t columns = 0);
+
+// The width of the terminal `fd` is; 0 where it says none.
+std::size_t terminalColumns(int fd);
 
 class ProgressLine {
  public:
@@ -27,7 +34,7 @@ class ProgressLine {
 
   // Draws on `fd` (standard error), from `start`.
   ProgressLine(int fd, std::optional<std::uint64_t> total, Clock::time_point start = Clock::now())
-      : fd_(fd), total_(total), start_(start) {}
+      : fd_(fd), total_(total), start_(start), columns_(terminalColumns(fd)) {}
 
   // The copy has read `bytes`: the line again, when it is time.
   void update(std::uint64_t bytes, Clock::time_point now = Clock::now());
@@ -45,6 +52,7 @@ class ProgressLine {
   Clock::time_point drawnAt_{};
   bool drawn_ = false;
   bool ended_ = false;
+  std::size_t columns_;    // the terminal's width; 0: unknown, no limit
   std::size_t width_ = 0;  // of the text drawn last, for the blanks over what it leaves
 };
 

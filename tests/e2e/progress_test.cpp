@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +52,12 @@ class RawTerminal {
     ::close(master_);
   }
   int slave() const { return slave_; }
+  void resize(unsigned short columns) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    ::ioctl(slave_, TIOCSWINSZ, &size);
+  }
   // Everything written, once the program has ended.
   std::string all() {
     closeSlave();
@@ -210,6 +218,86 @@ TEST_F(ProgressTest, AFailureStandsOnALineOfItsOwn) {
   EXPECT_EQ(after.rfind("varnok: ", 0), 0u) << all;
   EXPECT_NE(after.find("(error 5)\n"), std::string::npos) << all;
   EXPECT_EQ(after.find('\r'), std::string::npos) << all;
+}
+
+// A pipe that gives 20 records a second: never 1024 records between the
+// loop's polls, and yet the line comes after the first second, as from a file.
+TEST_F(ProgressTest, ASlowPipeShowsItsLineFromTheFirstSecond) {
+  RawTerminal terminal;
+  const Clock::time_point start = Clock::now();
+  Program program({.arguments = {"--progress", "-", "out.txt", "1", "10"},
+                   .folder = dir_,
+                   .input = Stream::pipe(),
+                   .errors = Stream::descriptor(terminal.slave())});
+  for (int i = 0; i < 50; ++i) {
+    program.type(records(1));
+    std::this_thread::sleep_for(50ms);
+  }
+  program.closeInput();
+  ASSERT_EQ(program.wait(), 0);
+  const std::string all = terminal.all();
+  ASSERT_FALSE(all.empty()) << "no progress line";
+  EXPECT_GE(terminal.firstByteAfter(start), 950ms);
+  EXPECT_LE(terminal.firstByteAfter(start), 1500ms);
+  ASSERT_EQ(all.find('\n'), all.size() - 1) << all;
+  const std::vector<std::string> texts = drawings(all.substr(0, all.size() - 1));
+  EXPECT_GE(texts.size(), 10u) << all;
+  EXPECT_EQ(texts.back().rfind("5.0 kB, ", 0), 0u) << texts.back();
+  EXPECT_EQ(shapeOf(texts.back()), "# U, # U/s, in #:#") << texts.back();
+}
+
+// At 40 columns every drawing, its blanks included, stays within 39, so that
+// none wraps; after the terminal grows (SIGWINCH) the line has room again.
+// A file that grows under the copy shows the bytes and the rate only once
+// more is read than it held at the start.
+TEST_F(ProgressTest, TheLineFitsTheTerminalAndAFileThatGrows) {
+  write("in.txt", records(40000));  // 4 MB at the start, 5 MB in all
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  RawTerminal terminal;
+  terminal.resize(40);
+  Program program({.arguments = {"--progress", "in.txt", "-", "1", "10"},
+                   .folder = dir_,
+                   .output = Stream::descriptor(out[1]),
+                   .errors = Stream::descriptor(terminal.slave())});
+  ::close(out[1]);
+  std::ofstream(dir_ / "in.txt", std::ios::binary | std::ios::app) << records(10000);
+  const Clock::time_point start = Clock::now();
+  bool resized = false;
+  char buffer[64 * 1024];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    std::this_thread::sleep_for(30ms);
+    if (!resized && Clock::now() - start > 1300ms) {
+      terminal.resize(80);
+      ::kill(program.pid(), SIGWINCH);
+      resized = true;
+    }
+  }
+  ::close(out[0]);
+  ASSERT_EQ(program.wait(), 0);
+  const std::string all = terminal.all();
+  const std::vector<std::string> texts = drawings(all.substr(0, all.size() - 1));
+  ASSERT_GE(texts.size(), 5u) << all;
+  EXPECT_LE(texts.front().size(), 39u) << "drawn at 40 columns: " << texts.front();
+  bool narrow = true, wide = false, grown = false;
+  for (const std::string& text : texts) {
+    const std::string shape = shapeOf(text);
+    if (narrow && text.size() > 39) narrow = false;
+    if (narrow) {
+      EXPECT_TRUE(shape == "# U of # U (#%), # U/s" || shape == "# U, # U/s, in #:#" ||
+                  shape == "# U, # U/s")
+          << text;
+    } else {
+      wide = wide || shape == "# U of # U (#%), # U/s, #:# left";
+    }
+    if (shape.rfind("# U, # U/s", 0) == 0) grown = true;
+    if (grown) {
+      EXPECT_EQ(shape.find(" of "), std::string::npos) << text;
+    }
+  }
+  EXPECT_TRUE(wide) << "no line with its time left after the terminal grew:\n" << all;
+  EXPECT_TRUE(grown) << all;
+  EXPECT_EQ(texts.back().rfind("5.0 MB, ", 0), 0u) << texts.back();
 }
 
 TEST_F(ProgressTest, NothingWhenStandardErrorIsNoTerminalOrTheCopyIsShort) {

@@ -28,15 +28,40 @@ TEST(ProgressText, ShowsBytesShareRateAndTimeLeft) {
       {9'960'000, std::nullopt, 1.0, false, "10 MB, 10 MB/s"},
       {100, 1'000'000, 1.0, false, "100 B of 1.0 MB (0%), 100 B/s, 2:46:39 left"},
       {0, 1'000, 1.0, false, "0 B of 1.0 kB (0%), 0 B/s"},
-      {2'000, 1'000, 1.0, false, "2.0 kB of 1.0 kB (100%), 2.0 kB/s, 0:00 left"},
+      {2'000, 1'000, 1.0, false, "2.0 kB, 2.0 kB/s"},
       {400'000'000, 400'000'000, 61.4, true, "400 MB of 400 MB (100%), 6.5 MB/s, in 1:01"},
-      {5, 0, 1.0, true, "5 B of 0 B, 5 B/s, in 0:01"},
+      {5, 0, 1.0, true, "5 B, 5 B/s, in 0:01"},
       // The time to the nearest second, a half up, just under a half down.
-      {5, 0, 59.5, true, "5 B of 0 B, 0 B/s, in 1:00"},
-      {5, 0, 0.49999999999999994, true, "5 B of 0 B, 10 B/s, in 0:00"},
+      {5, 5, 59.5, true, "5 B of 5 B (100%), 0 B/s, in 1:00"},
+      {5, 5, 0.49999999999999994, true, "5 B of 5 B (100%), 10 B/s, in 0:00"},
+      // A file that grew under the copy: its size at the start tells nothing.
+      {193'000'000, 9'200'000, 9.0, false, "193 MB, 21 MB/s"},
+      {193'000'000, 9'200'000, 9.0, true, "193 MB, 21 MB/s, in 0:09"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progressText(c.bytes, c.total, c.seconds, c.finished), c.text) << c.text;
+  }
+}
+
+// Within the terminal's width less its last column: the time goes first,
+// then the rate, then the end of the rest.
+TEST(ProgressText, FitsTheWidthDroppingTheTimeThenTheRate) {
+  const std::uint64_t bytes = 1'100'000'000, total = 1'650'000'000;
+  const struct {
+    std::size_t columns;
+    bool finished;
+    const char* text;
+  } cases[] = {
+      {0, false, "1.1 GB of 1.6 GB (66%), 550 MB/s, 0:01 left"},
+      {44, false, "1.1 GB of 1.6 GB (66%), 550 MB/s, 0:01 left"},
+      {43, false, "1.1 GB of 1.6 GB (66%), 550 MB/s"},
+      {40, true, "1.1 GB of 1.6 GB (66%), 550 MB/s"},
+      {32, false, "1.1 GB of 1.6 GB (66%)"},
+      {15, false, "1.1 GB of 1.6 "},
+      {1, false, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(progressText(bytes, total, 2.0, c.finished, c.columns), c.text) << c.columns;
   }
 }
 
