@@ -153,8 +153,20 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
   ReadsShowProgress reads(quiet, console.screen());
   std::optional<ProgressLine> progress;
   std::uint64_t readInAll = 0;  // kept for the input's close
+  // A copy ended early says so on its last line.
   const auto endProgress = [&] {
-    if (progress) progress->end(state.inputFile.isOpen() ? state.inputFile.bytesRead() : readInAll);
+    if (progress) {
+      progress->end(state.inputFile.isOpen() ? state.inputFile.bytesRead() : readInAll, true);
+    }
+  };
+  // Asked for, the summary comes however the copy ended once it began (a
+  // file refused at its open copied nothing to sum up), after the output is
+  // closed, and counts the records the output holds.
+  bool begun = false;
+  const auto summarise = [&](int status) {
+    if (!line.summary || !begun) return status;
+    countOnlyRecordsKept(state, console);
+    return !writeSummary(state, closed) && status == 0 ? 1 : status;
   };
   try {
     atStage(Stage::openInput, [&] {
@@ -179,10 +191,11 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
       progress.emplace(STDERR_FILENO, state.inputFile.sizeToRead());
       quiet.showProgress(*progress, state.inputFile);
     }
+    begun = true;
     runRecordLoop(state, console, services);
     readInAll = state.inputFile.bytesRead();
     services.closeAll();
-    if (progress) progress->end(readInAll);
+    if (progress) progress->end(readInAll, false);
   } catch (const Failure& failure) {
     // The failure's line stands on a line of its own.
     endProgress();
@@ -192,15 +205,14 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
       reportLineFeedHint(line, failure, state);
     }
     closeAfterAnEnd(line, state);
-    return quietly ? statusAfterSignal(SIGPIPE) : 1;
+    return summarise(quietly ? statusAfterSignal(SIGPIPE) : 1);
   } catch (const Interruption& interruption) {
     endProgress();
     closeAfterAnEnd(line, state);
-    return statusAfterSignal(interruption.signalNumber);
+    return summarise(statusAfterSignal(interruption.signalNumber));
   }
   // A summary asked for and lost is a report lost: no success.
-  if (line.summary && !writeSummary(state, closed)) return 1;
-  return 0;
+  return summarise(0);
 }
 
 }  // namespace varnok

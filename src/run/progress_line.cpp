@@ -53,11 +53,12 @@ std::string duration(double seconds) {
 }  // namespace
 
 std::string progressText(std::uint64_t bytes, std::optional<std::uint64_t> total, double seconds,
-                         bool finished, std::size_t columns) {
+                         CopyState state, std::size_t columns) {
   // A file that grows under the copy: its size at the start says nothing of
   // what is left.
   if (total && bytes > *total) total.reset();
-  std::string text = amount(static_cast<double>(bytes));
+  std::string text = state == CopyState::stopped ? "stopped at " : "";
+  text += amount(static_cast<double>(bytes));
   if (total) {
     text += " of " + amount(static_cast<double>(*total));
     if (*total != 0) {
@@ -70,8 +71,10 @@ std::string progressText(std::uint64_t bytes, std::optional<std::uint64_t> total
   const double rate = seconds > 0 ? static_cast<double>(bytes) / seconds : 0;
   const std::string perSecond = ", " + amount(rate, "/s");
   std::string time;
-  if (finished) {
+  if (state == CopyState::finished) {
     time = ", in " + duration(seconds);
+  } else if (state == CopyState::stopped) {
+    time = ", after " + duration(seconds);
   } else if (total && rate > 0) {
     const double left = *total > bytes ? static_cast<double>(*total - bytes) / rate : 0;
     time = ", " + duration(left) + " left";
@@ -92,22 +95,22 @@ std::size_t terminalColumns(int fd) {
 void ProgressLine::update(std::uint64_t bytes, Clock::time_point now) {
   if (ended_) return;
   if (!drawn_ ? now - start_ < kFirstAfter : now - drawnAt_ < kEvery) return;
-  draw(bytes, now, false);
+  draw(bytes, now, CopyState::running);
 }
 
-void ProgressLine::end(std::uint64_t bytes, Clock::time_point now) {
+void ProgressLine::end(std::uint64_t bytes, bool stopped, Clock::time_point now) {
   if (ended_) return;
   if (drawn_) {
-    draw(bytes, now, true);
+    draw(bytes, now, stopped ? CopyState::stopped : CopyState::finished);
     writeAllText(fd_, "\n");
   }
   ended_ = true;
 }
 
-void ProgressLine::draw(std::uint64_t bytes, Clock::time_point now, bool finished) {
+void ProgressLine::draw(std::uint64_t bytes, Clock::time_point now, CopyState state) {
   if (takeWindowChanged()) columns_ = terminalColumns(fd_);
   const std::string text = progressText(
-      bytes, total_, std::chrono::duration<double>(now - start_).count(), finished, columns_);
+      bytes, total_, std::chrono::duration<double>(now - start_).count(), state, columns_);
   std::string line = "\r" + text;
   // Blanks over the end of a longer line before, within the width it has now:
   // no terminal control needed.

@@ -16,12 +16,17 @@
 
 namespace varnok {
 
-// The line's text after `seconds` with `bytes` read of `total`; `finished`
-// shows the time taken in place of the time left. Past `total` (a file that
+// How far the copy is: under way, or ended, done or stopped (by a signal or
+// a failure).
+enum class CopyState { running, finished, stopped };
+
+// The line's text after `seconds` with `bytes` read of `total`; once the copy
+// ended, the time taken in place of the time left, and a stopped copy says
+// so first, so that its last line never reads as a finished run's. Past `total` (a file that
 // grows) the bytes and the rate only. Within `columns` less one (0: no
 // limit), the time dropped first, then the rate, then the end cut off.
 std::string progressText(std::uint64_t bytes, std::optional<std::uint64_t> total, double seconds,
-                         bool finished, std::size_t columns = 0);
+                         CopyState state, std::size_t columns = 0);
 
 // The width of the terminal `fd` is; 0 where it says none.
 std::size_t terminalColumns(int fd);
@@ -38,13 +43,13 @@ class ProgressLine {
 
   // The copy has read `bytes`: the line again, when it is time.
   void update(std::uint64_t bytes, Clock::time_point now = Clock::now());
-  // The copy ended, done or not: the line drawn a last time and ended, so
-  // that whatever follows starts a line of its own. Nothing when no line was
-  // drawn; nothing more after the first call.
-  void end(std::uint64_t bytes, Clock::time_point now = Clock::now());
+  // The copy ended, done or `stopped`: the line drawn a last time and ended,
+  // so that whatever follows starts a line of its own. Nothing when no line
+  // was drawn; nothing more after the first call.
+  void end(std::uint64_t bytes, bool stopped, Clock::time_point now = Clock::now());
 
  private:
-  void draw(std::uint64_t bytes, Clock::time_point now, bool finished);
+  void draw(std::uint64_t bytes, Clock::time_point now, CopyState state);
 
   int fd_;
   std::optional<std::uint64_t> total_;

@@ -370,4 +370,45 @@ TEST_F(CommandCopyTest, ASignalEndsTheCopyWithTheOutputWritten) {
   EXPECT_EQ(slurp(dir_ / "out.txt"), "def\r\njkl\r\n");
 }
 
+// --summary reports however the copy ends: after the failure's line, or after
+// a signal, counting the records the output holds.
+TEST_F(CommandCopyTest, TheSummaryComesHoweverTheCopyEnds) {
+  std::ofstream(dir_ / "long.txt", std::ios::binary) << "abcdef\r\nghijkl\r\n"
+                                                     << std::string(40000, 'x') << "\r\n";
+  const struct {
+    Words words;
+    const char* errors;
+  } cases[] = {
+      {{"--summary", "long.txt", "out.txt", "1", "3"},
+       "varnok: long.txt: a record longer than 32767 bytes (error 5)\n"
+       " RECORDS IN       :  2\n RECORDS OUT      :  2\n RECORDS DROPPED  :  0\n"},
+      // Nothing reached the full disk: none is counted out.
+      {{"--summary", "long.txt", "/dev/full", "1", "3"},
+       "varnok: long.txt: a record longer than 32767 bytes (error 5)\n"
+       "varnok: /dev/full: disk full, or the file size limit reached (error 61)\n"
+       " RECORDS IN       :  2\n RECORDS OUT      :  0\n RECORDS DROPPED  :  2\n"},
+  };
+  for (const auto& c : cases) {
+    const Copy copy = run(c.words);
+    EXPECT_EQ(copy.status, 1) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(copy.errors, c.errors) << ::testing::PrintToString(c.words);
+  }
+  EXPECT_EQ(slurp(dir_ / "out.txt"), "def\r\njkl\r\n");
+
+  ASSERT_EQ(::mkfifo((dir_ / "in.fifo").c_str(), 0600), 0);
+  Program program({.arguments = {"--summary", "in.fifo", "out.txt", "1", "3"},
+                   .folder = dir_,
+                   .environment = {"ASAN_OPTIONS=detect_leaks=0"},
+                   .errors = Stream::file("errors")});
+  const int feed = ::open((dir_ / "in.fifo").c_str(), O_WRONLY);
+  ASSERT_GE(feed, 0);
+  const std::string records = "abcdef\r\nghijkl\r\nmnopqr\r\n";
+  ASSERT_EQ(::write(feed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  ASSERT_TRUE(program.waitForInput(feed));
+  EXPECT_EQ(program.stop(SIGINT), 128 + SIGINT);
+  ::close(feed);
+  EXPECT_EQ(slurp(dir_ / "errors"),
+            " RECORDS IN       :  3\n RECORDS OUT      :  3\n RECORDS DROPPED  :  0\n");
+}
+
 }  // namespace

@@ -213,11 +213,35 @@ TEST_F(ProgressTest, AFailureStandsOnALineOfItsOwn) {
   ASSERT_GE(texts.size(), 2u) << all;
   // The size of a pipe is not known: the bytes and the rate only.
   EXPECT_EQ(shapeOf(texts.front()), "# U, # U/s") << all;
-  EXPECT_EQ(shapeOf(texts.back()), "# U, # U/s, in #:#") << all;
+  EXPECT_EQ(shapeOf(texts.back()), "stopped at # U, # U/s, after #:#") << all;
   const std::string after = all.substr(lineEnd + 1);
   EXPECT_EQ(after.rfind("varnok: ", 0), 0u) << all;
   EXPECT_NE(after.find("(error 5)\n"), std::string::npos) << all;
   EXPECT_EQ(after.find('\r'), std::string::npos) << all;
+}
+
+// A copy a signal ends says so on its last line, and the summary follows it.
+TEST_F(ProgressTest, AStoppedCopyDoesNotLookFinished) {
+  RawTerminal terminal;
+  Program program({.arguments = {"--progress", "--summary", "-", "out.txt", "1", "10"},
+                   .folder = dir_,
+                   .environment = {"ASAN_OPTIONS=detect_leaks=0"},
+                   .input = Stream::pipe(),
+                   .errors = Stream::descriptor(terminal.slave())});
+  for (int i = 0; i < 15; ++i) {
+    program.type(records(1000));
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+  const std::string all = terminal.all();
+  const std::size_t lineEnd = all.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos) << all;
+  const std::vector<std::string> texts = drawings(all.substr(0, lineEnd));
+  ASSERT_GE(texts.size(), 2u) << all;
+  EXPECT_EQ(shapeOf(texts.back()), "stopped at # U, # U/s, after #:#") << all;
+  EXPECT_EQ(texts.back().rfind("stopped at 1.5 MB, ", 0), 0u) << all;
+  EXPECT_EQ(all.substr(lineEnd + 1),
+            " RECORDS IN       :  15000\n RECORDS OUT      :  15000\n RECORDS DROPPED  :  0\n");
 }
 
 // A pipe that gives 20 records a second: never 1024 records between the
