@@ -176,8 +176,8 @@ std::string Screen::rowText(int row, bool asciiOnly) const {
   return text;
 }
 
-int lastWrittenRow(const Screen& screen) {
-  int last = kRows;
+int lastWrittenRow(const Screen& screen, int upTo) {
+  int last = upTo;
   while (last > 0 && screen.rowText(last).empty()) --last;
   return last;
 }

@@ -130,8 +130,8 @@ class Screen {
   std::uint64_t bells_ = 0;
 };
 
-// The last row that is not blank, or 0.
-int lastWrittenRow(const Screen& screen);
+// The last row up to `upTo` that is not blank, or 0.
+int lastWrittenRow(const Screen& screen, int upTo = kRows);
 
 // The picture as text: rows 1 to `lastRow`, each as UTF-8 with trailing blanks
 // dropped and ended by "\n". Both front ends leave the final screen with it.

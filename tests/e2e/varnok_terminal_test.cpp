@@ -405,6 +405,23 @@ TEST_F(VarnokTerminalTest, CtrlTOn80By24ShowsTheLabelLineOnceThereIsARow25) {
   }
 }
 
+// The final screen stands in the shell once, at the top as it stood and
+// without the key labels, whether the terminal has an alternate screen
+// (xterm) or keeps what the program drew (linux, vt100): not printed a second
+// time under the drawn one, nor with the label line left behind.
+TEST_F(VarnokTerminalTest, TheFinalScreenStandsOnceWithoutTheLabels) {
+  for (const char* term : {"xterm-256color", "screen", "linux", "vt100"}) {
+    PtyTerminal terminal(binary(), term, dir_);
+    ASSERT_TRUE(terminal.settle()) << term;
+    type(terminal, "\x14in.txt\rout.txt\r3\r5\rn\r\r");
+    if (!terminal.exited()) terminal.send("x");  // "Hit any key"
+    EXPECT_EQ(terminal.waitForExit(), 0) << term;
+    EXPECT_EQ(terminal.rowText(1), "VARNOK  Ver. " VARNOK_VERSION) << term;
+    EXPECT_EQ(terminal.rowText(5).substr(0, 36), "INPUT FILE NAME             : in.txt") << term;
+    EXPECT_EQ(terminal.rowText(25), "") << term << ": the key labels stayed";
+  }
+}
+
 // Below 80 x 24 a notice names the size needed and the size now, and Ctrl+C
 // ends the program at once with the terminal restored, wherever it waited:
 // no question can be seen, nor a "Hit any key" after it. The status is that

@@ -169,15 +169,28 @@ void CursesFrontEnd::discardTypedAhead() {
 }
 
 int CursesFrontEnd::finish(const Screen& screen) {
+  // Without an alternate screen the picture drawn stays in the shell: left
+  // as it stands, but for the key labels, and the cursor under it, rather
+  // than printed a second time below it.
+  const bool pictureStays = !redirected_ && session_.running() && !session_.hasAlternateScreen();
+  // The key labels (row 25) are the program's, not part of what it leaves.
+  const int lastRow = lastWrittenRow(screen, kRows - 1);
   if (session_.running()) {
     painter_->redrawAll();
     painter_->present(screen, false);
   }
+  if (pictureStays) {
+    ::move(lastRow, 0);
+    ::clrtobot();
+    ::refresh();
+    session_.stop(lastRow);
+    return std::fflush(stdout) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  }
   session_.stop();
   // ncurses drew on the alternate screen, which is gone now: the picture is
   // left in the shell as text; redirected, as the 25 lines headless mode prints.
-  const std::string picture = pictureText(screen, redirected_ ? kRows : lastWrittenRow(screen),
-                                          !redirected_ && !session_.utf8());
+  const std::string picture =
+      pictureText(screen, redirected_ ? kRows : lastRow, !redirected_ && !session_.utf8());
   if (std::fflush(stdout) != 0) return errno != 0 ? errno : EIO;
   return writeAllText(STDOUT_FILENO, picture);
 }

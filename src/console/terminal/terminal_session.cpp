@@ -211,10 +211,18 @@ void TerminalSession::leave() {
   if (haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
 }
 
-void TerminalSession::stop() {
+bool TerminalSession::hasAlternateScreen() const {
+  const char* enter = terminfoString("smcup");
+  return enter != nullptr && *enter != '\0';
+}
+
+void TerminalSession::stop(int cursorRow) {
   if (!running_) return;
   running_ = false;
   leave();
+  // endwin leaves the cursor at the foot of the screen.
+  const char* place = terminfoString("cup");
+  if (cursorRow >= 0 && place != nullptr) sendToTerminal(::tiparm(place, cursorRow, 0));
   releaseStopAndContinue();
   ::delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;

@@ -25,8 +25,13 @@ class TerminalSession {
   // Starts on the terminal `output` writes to. Gives "" when started, or why
   // not, as a line for the user; nothing is changed then.
   std::string start(std::FILE* output);
-  // Leaves the terminal as it was found; harmless when not running.
-  void stop();
+  // Leaves the terminal as it was found; harmless when not running. With
+  // `cursorRow` (0 the top), the cursor is left at the start of that row.
+  void stop(int cursorRow = -1);
+  // Whether the terminal shows the program on a screen of its own (xterm's
+  // alternate screen), gone at the stop; without one (linux, vt100) what the
+  // program drew stays.
+  bool hasAlternateScreen() const;
   bool running() const { return running_; }
 
   // Leaves the terminal as it was found, for the shell, while the program
