@@ -12,7 +12,6 @@
 #include "files/sequential_file.hpp"
 #include "processing/processing.hpp"
 #include "processing/record_batch.hpp"
-#include "streaming_cut.hpp"
 
 namespace {
 
@@ -122,37 +121,6 @@ void BatchCopyInCache(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
 }
 BENCHMARK(BatchCopyInCache)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
-
-#if defined(__x86_64__)
-// The other way to build the copy (streaming_cut.hpp), its columns built in,
-// on the same buffer; its output must be ours.
-void StreamingCutInCache(benchmark::State& state) {
-  if (!varnok::canRun(varnok::Instructions::avx2)) {
-    state.SkipWithError("no AVX2 here");
-    return;
-  }
-  const std::string data = bufferOfRecords(state);
-  std::string ours(data.size(), ' '), output(data.size(), ' ');
-  const streaming::Copied copied = streaming::copy<10, 20>(data.data(), data.size(), output.data());
-  const varnok::CopiedRecords batch =
-      varnok::copyUsualRecords(std::string_view(data).substr(0, copied.consumed), ours.data(),
-                               ours.size(), varnok::ColumnRange{10, 20}, false);
-  // It goes on to the last record that starts 256 bytes before the end.
-  const auto longest = static_cast<std::size_t>(state.range(1)) + 2;
-  if (copied.consumed + 256 + longest < data.size() || batch.records != copied.records ||
-      std::string_view(ours).substr(0, batch.produced) !=
-          std::string_view(output).substr(0, copied.produced)) {
-    state.SkipWithError("the streaming copy's output is not ours");
-    return;
-  }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(streaming::copy<10, 20>(data.data(), data.size(), output.data()));
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(copied.consumed));
-}
-BENCHMARK(StreamingCutInCache)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
-#endif
 
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');
