@@ -67,8 +67,8 @@ class BatchCopy {
         run_(begin_),
         record_(begin_),
         copier_(end_, output + room),
-        closest_(static_cast<int>(endColumn_) + kLineEndSize - 1),
-        shortRecords_(closest_) {}
+        longestUncutSpan_(static_cast<int>(endColumn_) + kLineEndSize - 1),
+        shortRecords_(longestUncutSpan_) {}
 
   VARNOK_BATCH_INLINE CopiedRecords copy() {
     if (!kLineFeedText && end_ - begin_ < 2) return finish();
@@ -77,14 +77,14 @@ class BatchCopy {
     std::uint64_t carried = 0;
     for (; end_ - block >= 64; block += 64) {
       // Most of a long record: no record ends here, nothing to do.
-      if (Kernels::allBytesAbove26(block)) {
+      if (Kernels::holdsOnlyData(block)) {
         carried = 0;
         continue;
       }
       const BlockBits bits = Kernels::template blockBits<kEnds>(block);
-      const bool plain = isPlain(block, bits, carried);
+      const bool usual = endsOnlyUsualRecords(block, bits, carried);
       carried = (kLineFeedText ? bits.takenAlong : bits.ends) >> 63;
-      if (plain && (bits.ends == 0 || takePlainBlock(block, bits.ends))) continue;
+      if (usual && (bits.ends == 0 || takeBlockAtOnce(block, bits.ends))) continue;
       if (!takeRecords(block,
                        kLineFeedText ? bits.ends : Kernels::template specialBits<kEnds>(block))) {
         return finish();
@@ -95,12 +95,12 @@ class BatchCopy {
   }
 
  private:
-  // Whether nothing in the 64 bytes at `block` needs a look record by record:
-  // no 0 or 26, each 13 followed by a 10 and each 10 after a 13 (a 10 of a
-  // record's own is rare); for LF text, no 13 before a 10, which would be
-  // dropped.
-  VARNOK_BATCH_INLINE bool isPlain(const char* block, const BlockBits& bits,
-                                   std::uint64_t carried) const {
+  // Whether the records that end in the 64 bytes at `block` may be taken from
+  // its masks alone, with no look record by record: no 0 or 26, each 13
+  // followed by a 10 and each 10 after a 13 (a 10 of a record's own is rare);
+  // for LF text, no 13 before a 10, which would be dropped.
+  VARNOK_BATCH_INLINE bool endsOnlyUsualRecords(const char* block, const BlockBits& bits,
+                                                std::uint64_t carried) const {
     const std::uint64_t ends = bits.ends;
     if constexpr (kLineFeedText) {
       return (((bits.takenAlong << 1) | carried) & ends) == 0;
@@ -111,9 +111,10 @@ class BatchCopy {
     }
   }
 
-  // Takes the records that end in a plain block (one at least) unless one of
-  // them might not fit, is too long or, with stopBeforeCut_, would be cut.
-  VARNOK_BATCH_INLINE bool takePlainBlock(const char* block, std::uint64_t ends) {
+  // Takes the records that end in a block of usual records (one at least) at
+  // once, from its masks, unless one of them might not fit, is too long or,
+  // with stopBeforeCut_, would be cut.
+  VARNOK_BATCH_INLINE bool takeBlockAtOnce(const char* block, std::uint64_t ends) {
     const int last = lastBit(ends);
     const char* const next = block + last + kLineEndSize;
     // Room for the fixed copies on both sides, and so for every record: cut
@@ -131,7 +132,7 @@ class BatchCopy {
     const auto count = static_cast<std::size_t>(__builtin_popcountll(ends));
     if (count <= 2 && ample && !stopBeforeCut_) {
       // Few records, most of them cut, as with records longer than a block.
-      takeLongRecords(block, ends);
+      takeFewRecords(block, ends);
     } else {
       // The records long enough to be cut: the first from where it started,
       // the others from the line end before them. Often none, and the records
@@ -140,8 +141,9 @@ class BatchCopy {
       std::uint64_t cuts = firstLength >= endColumn_ ? first : 0;
       // The others begin after a line end of this block and end in it, so
       // each spans at most 63 bytes from the line end before it to its own:
-      // with closest_ at 63 or more, not one of them is long enough to be cut.
-      if (closest_ < 63) cuts |= ends & ~first & ~shortRecords_.endingWithin(ends);
+      // with longestUncutSpan_ at 63 or more, not one of them is long enough
+      // to be cut.
+      if (longestUncutSpan_ < 63) cuts |= ends & ~first & ~shortRecords_.endingWithin(ends);
       if (cuts != 0) {
         if (stopBeforeCut_) return false;
         cutRecords(block, ends, cuts, ample);
@@ -153,10 +155,11 @@ class BatchCopy {
     return true;
   }
 
-  // The records that end in `block` (one at least), where the fixed copy has
-  // room on both sides: the same instructions for a record cut or not, so that
-  // records of varied lengths cost the processor no wrong guesses.
-  VARNOK_BATCH_INLINE void takeLongRecords(const char* block, std::uint64_t ends) {
+  // The few records that end in `block` (one at least, as where records are
+  // longer than a block), where the fixed copy has room on both sides: the
+  // same instructions for a record cut or not, so that records of varied
+  // lengths cost the processor no wrong guesses.
+  VARNOK_BATCH_INLINE void takeFewRecords(const char* block, std::uint64_t ends) {
     do {
       const char* const lineEnd = block + __builtin_ctzll(ends);
       const bool cut = static_cast<std::size_t>(lineEnd - record_) >= endColumn_;
@@ -171,7 +174,8 @@ class BatchCopy {
     } while (ends != 0);
   }
 
-  // The holes of the records of `cuts` among the `ends` of a plain block. With
+  // The holes of the records of `cuts` among the `ends` of a block of usual
+  // records. With
   // `ample` room on both sides for the fixed copy, a run goes without a test.
   VARNOK_BATCH_INLINE void cutRecords(const char* block, std::uint64_t ends, std::uint64_t cuts,
                                       bool ample) {
@@ -266,7 +270,7 @@ class BatchCopy {
   std::string_view lastRecord_;
   const RunCopier<Kernels> copier_;
   // The most bytes from one line end to the next of a record not cut.
-  const int closest_;
+  const int longestUncutSpan_;
   const ShortRecords shortRecords_;
 };
 
