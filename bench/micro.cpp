@@ -79,7 +79,7 @@ void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
   for (auto _ : state) {
     std::string_view input(data);
     while (input.size() > (lineFeedText ? 0 : 1)) {
-      const varnok::CopiedRecords copied = varnok::copyUsualRecords(
+      const varnok::CopiedBatch copied = varnok::copyUsualRecords(
           input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false, ends);
       input.remove_prefix(copied.consumed);
       records += copied.records;

@@ -70,7 +70,7 @@ class BatchCopy {
         longestUncutSpan_(static_cast<int>(endColumn_) + kLineEndSize - 1),
         shortRecords_(longestUncutSpan_) {}
 
-  VARNOK_BATCH_INLINE CopiedRecords copy() {
+  VARNOK_BATCH_INLINE CopiedBatch copy() {
     if (!kLineFeedText && end_ - begin_ < 2) return finish();
     const char* block = begin_;
     // The byte before the block is a 13 (for LF text, one of the record).
@@ -246,9 +246,9 @@ class BatchCopy {
     left_ -= static_cast<std::size_t>(out_ - was);
   }
 
-  VARNOK_BATCH_INLINE CopiedRecords finish() {
+  VARNOK_BATCH_INLINE CopiedBatch finish() {
     copyRun(record_);
-    CopiedRecords copied;
+    CopiedBatch copied;
     copied.records = records_;
     copied.lastRecord = lastRecord_;
     copied.consumed = static_cast<std::size_t>(record_ - begin_);

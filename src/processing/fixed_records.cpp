@@ -10,21 +10,25 @@
 
 namespace varnok {
 
-CopiedFixedRecords copyFixedRecords(std::string_view input, char* output, std::size_t room,
-                                    std::size_t length, ColumnRange columns) {
+CopiedBatch copyFixedRecords(std::string_view input, char* output, std::size_t room,
+                             std::size_t length, ColumnRange columns) {
   const auto end = static_cast<std::size_t>(columns.endColumn);
   const std::size_t whole = input.size() / length;
+  const auto copied = [&](std::size_t records, std::size_t produced) {
+    return CopiedBatch{records * length, produced, records,
+                       input.substr((records - 1) * length, length)};
+  };
   if (length < end) {
     // No record is long enough to be cut: the records go over as they are.
     const std::size_t records = std::min(whole, room / length);
-    if (records == 0) return CopiedFixedRecords{};
+    if (records == 0) return CopiedBatch{};
     std::memcpy(output, input.data(), records * length);
-    return CopiedFixedRecords{records * length, records * length, records};
+    return copied(records, records * length);
   }
   const std::size_t left = static_cast<std::size_t>(columns.beginColumn) - 1;
   const std::size_t kept = length - (end - left);
   const std::size_t records = kept == 0 ? whole : std::min(whole, room / kept);
-  if (records == 0) return CopiedFixedRecords{};
+  if (records == 0) return CopiedBatch{};
   // What one record keeps behind the range and the next one in front of it
   // stand side by side in the input: one copy for each record boundary.
   const char* in = input.data();
@@ -39,7 +43,7 @@ CopiedFixedRecords copyFixedRecords(std::string_view input, char* output, std::s
   }
   std::memcpy(out, in, length - end);
   out += length - end;
-  return CopiedFixedRecords{records * length, static_cast<std::size_t>(out - output), records};
+  return copied(records, static_cast<std::size_t>(out - output));
 }
 
 void runFixedRecordLoop(RunState& state, TextConsole& console) {
@@ -62,11 +66,11 @@ void runFixedRecordLoop(RunState& state, TextConsole& console) {
     for (;;) {
       std::string_view unread = state.inputFile.unreadInput();
       if (pieces.empty()) {
-        const CopiedFixedRecords batch =
+        const CopiedBatch batch =
             copyFixedRecords(unread, state.outputFile.outputSpace(), state.outputFile.outputRoom(),
                              length, state.columns);
         if (batch.records != 0) {
-          counters.takeBatch(console, batch.consumed, batch.produced, batch.records);
+          counters.takeBatch(console, batch);
           continue;
         }
       }

@@ -7,21 +7,16 @@
 #include <cstddef>
 #include <string_view>
 
+#include "processing/record_batch.hpp"
 #include "state/run_state.hpp"
 
 namespace varnok {
 
-struct CopiedFixedRecords {
-  std::size_t consumed = 0;  // bytes of input taken
-  std::size_t produced = 0;  // bytes written into the output
-  std::size_t records = 0;
-};
-
 // Copies the whole records of `length` bytes at the front of `input` into
 // `output`, each without the columns of the range when it is long enough, with
 // no line ends; stops before the first that would not fit in `room`.
-CopiedFixedRecords copyFixedRecords(std::string_view input, char* output, std::size_t room,
-                                    std::size_t length, ColumnRange columns);
+CopiedBatch copyFixedRecords(std::string_view input, char* output, std::size_t room,
+                             std::size_t length, ColumnRange columns);
 
 // The record loop for state.recordLength: copies every record of the input
 // file to the output file, cut; returns at the end of the input. The input

@@ -28,26 +28,26 @@ using batch::Avx2Kernels;
 // default's is what it is without LF text. Flattened, so that the wide
 // instructions reach every part of the loop.
 template <LineEnds kEnds, class Kernels>
-[[gnu::noinline, gnu::flatten]] CopiedRecords copyRecords(std::string_view input, char* output,
-                                                          std::size_t room, ColumnRange columns,
-                                                          bool stopBeforeCut) {
+[[gnu::noinline, gnu::flatten]] CopiedBatch copyRecords(std::string_view input, char* output,
+                                                        std::size_t room, ColumnRange columns,
+                                                        bool stopBeforeCut) {
   return BatchCopy<kEnds, Kernels>(input, output, room, columns, stopBeforeCut).copy();
 }
 
 #if defined(VARNOK_WIDE_BATCH)
 template <LineEnds kEnds>
-VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CopiedRecords copyRecordsAvx2(std::string_view input,
-                                                                          char* output,
-                                                                          std::size_t room,
-                                                                          ColumnRange columns,
-                                                                          bool stopBeforeCut) {
+VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CopiedBatch copyRecordsAvx2(std::string_view input,
+                                                                        char* output,
+                                                                        std::size_t room,
+                                                                        ColumnRange columns,
+                                                                        bool stopBeforeCut) {
   return BatchCopy<kEnds, Avx2Kernels>(input, output, room, columns, stopBeforeCut).copy();
 }
 #endif
 
 template <class Kernels>
-CopiedRecords copyRecordsWith(std::string_view input, char* output, std::size_t room,
-                              ColumnRange columns, bool stopBeforeCut, LineEnds ends) {
+CopiedBatch copyRecordsWith(std::string_view input, char* output, std::size_t room,
+                            ColumnRange columns, bool stopBeforeCut, LineEnds ends) {
   return ends == LineEnds::lf
              ? copyRecords<LineEnds::lf, Kernels>(input, output, room, columns, stopBeforeCut)
              : copyRecords<LineEnds::crOrCrLf, Kernels>(input, output, room, columns,
@@ -94,9 +94,9 @@ bool canRun(Instructions instructions) {
   }
 }
 
-CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
-                               ColumnRange columns, bool stopBeforeCut, LineEnds ends,
-                               Instructions instructions) {
+CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t room,
+                             ColumnRange columns, bool stopBeforeCut, LineEnds ends,
+                             Instructions instructions) {
   // Chosen once a batch, not tested per record.
   if (instructions == Instructions::best || !canRun(instructions)) instructions = best();
   switch (instructions) {

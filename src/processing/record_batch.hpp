@@ -11,7 +11,9 @@
 
 namespace varnok {
 
-struct CopiedRecords {
+// What a batch copy did, whatever its records' framing: the record loop passes
+// the input over and counts the output by it.
+struct CopiedBatch {
   std::size_t consumed = 0;  // bytes of input taken
   std::size_t produced = 0;  // bytes written into the output
   std::size_t records = 0;
@@ -41,9 +43,9 @@ struct CopiedRecords {
 // run is taken for `best`.
 enum class Instructions { best, avx2, sse2, bytewise };
 bool canRun(Instructions instructions);
-CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
-                               ColumnRange columns, bool stopBeforeCut,
-                               LineEnds ends = LineEnds::crOrCrLf,
-                               Instructions instructions = Instructions::best);
+CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t room,
+                             ColumnRange columns, bool stopBeforeCut,
+                             LineEnds ends = LineEnds::crOrCrLf,
+                             Instructions instructions = Instructions::best);
 
 }  // namespace varnok

@@ -22,11 +22,11 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
   try {
     for (;;) {
       // The viewer must see each cut record, so with viewing on a batch stops at one.
-      const CopiedRecords batch = copyUsualRecords(
+      const CopiedBatch batch = copyUsualRecords(
           state.inputFile.unreadInput(), state.outputFile.outputSpace(),
           state.outputFile.outputRoom(), state.columns, state.viewEnabled, state.lineEnds);
       if (batch.records != 0) {
-        counters.takeBatch(console, batch.consumed, batch.produced, batch.records);
+        counters.takeBatch(console, batch);
         continue;
       }
       console.poll();

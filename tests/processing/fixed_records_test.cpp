@@ -29,13 +29,15 @@ TEST(FixedRecords, CopiesWholeRecordsThatFitAndCutsEach) {
   };
   for (const auto& c : cases) {
     std::string output(100, '?');
-    const CopiedFixedRecords copied =
+    const CopiedBatch copied =
         copyFixedRecords(input, output.data(), c.room, 10, ColumnRange{c.begin, c.end});
     EXPECT_EQ(copied.records, c.records) << c.what;
     EXPECT_EQ(copied.consumed, c.records * 10) << c.what;
     ASSERT_EQ(copied.produced, c.output.size()) << c.what;
     EXPECT_EQ(output.substr(0, copied.produced), c.output) << c.what;
     EXPECT_EQ(output[copied.produced], '?') << c.what << ": wrote past what it says";
+    EXPECT_EQ(copied.lastRecord, c.records == 0 ? "" : input.substr((c.records - 1) * 10, 10))
+        << c.what;
   }
 }
 

@@ -69,7 +69,7 @@ Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBefor
     // The guard bytes past the room must stay untouched.
     const std::unique_ptr<char[]> output(new char[room + 16]);
     std::fill_n(output.get(), room + 16, '#');
-    const CopiedRecords got =
+    const CopiedBatch got =
         copyUsualRecords(view, output.get(), room, columns, stopBeforeCut, ends, build);
     EXPECT_LE(got.produced, room);
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
