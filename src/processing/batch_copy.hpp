@@ -234,6 +234,7 @@ class BatchCopy {
     }
     lastRecord_ = std::string_view(record_, length);
     ++records_;
+    ++recordsOneByOne_;
     record_ = next;
     return true;
   }
@@ -250,6 +251,7 @@ class BatchCopy {
     copyRun(record_);
     CopiedBatch copied;
     copied.records = records_;
+    copied.recordsAtOnce = records_ - recordsOneByOne_;
     copied.lastRecord = lastRecord_;
     copied.consumed = static_cast<std::size_t>(record_ - begin_);
     copied.produced = static_cast<std::size_t>(out_ - output_);
@@ -267,6 +269,7 @@ class BatchCopy {
   const char* run_;     // the first byte not copied yet
   const char* record_;  // the start of the next record
   std::size_t records_ = 0;
+  std::size_t recordsOneByOne_ = 0;  // of records_; counted off the path of a block at once
   std::string_view lastRecord_;
   const RunCopier<Kernels> copier_;
   // The most bytes from one line end to the next of a record not cut.

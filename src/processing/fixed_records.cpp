@@ -15,7 +15,8 @@ CopiedBatch copyFixedRecords(std::string_view input, char* output, std::size_t r
   const auto end = static_cast<std::size_t>(columns.endColumn);
   const std::size_t whole = input.size() / length;
   const auto copied = [&](std::size_t records, std::size_t produced) {
-    return CopiedBatch{records * length, produced, records,
+    // Many records to a copy, with no look at any of them: all at once.
+    return CopiedBatch{records * length, produced, records, records,
                        input.substr((records - 1) * length, length)};
   };
   if (length < end) {

@@ -37,6 +37,7 @@ class LiveCounters {
   void takeBatch(TextConsole& console, const CopiedBatch& batch) {
     state_.inputFile.skipInput(batch.consumed);
     state_.outputFile.wroteIntoSpace(batch.produced, batch.records);
+    state_.recordsTakenAtOnce += static_cast<double>(batch.recordsAtOnce);
     countThrough(console, batch.records);
     console.poll(batch.records);
   }

@@ -17,6 +17,9 @@ struct CopiedBatch {
   std::size_t consumed = 0;  // bytes of input taken
   std::size_t produced = 0;  // bytes written into the output
   std::size_t records = 0;
+  // Of those, the records taken a block at a time, from its masks alone: the
+  // fast path, which a copy of plain text must take for nearly every record.
+  std::size_t recordsAtOnce = 0;
   std::string_view lastRecord;  // as read, a view into the input
 };
 

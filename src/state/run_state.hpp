@@ -62,6 +62,9 @@ struct RunState {
   // raised by 1.0 stay exact far beyond any file (up to 2^53).
   double recordsIn = 0.0;
   double recordsOut = 0.0;
+  // Of the records written, those the batch copy took a block at a time, its
+  // fast path: what a test of the record loop sees it take.
+  double recordsTakenAtOnce = 0.0;
 };
 
 // What run control does for the phases. endProgram and restartRun do their

@@ -31,6 +31,7 @@ struct Batch {
   std::size_t consumed;
   std::size_t records;
   S last;
+  std::size_t atOnce;  // of the records, those taken a block at once
 };
 
 // The builds of the copy this processor runs (the program's `best` among them),
@@ -73,13 +74,16 @@ Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBefor
         copyUsualRecords(view, output.get(), room, columns, stopBeforeCut, ends, build);
     EXPECT_LE(got.produced, room);
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
-    batches.push_back(
-        Batch{S(output.get(), got.produced), got.consumed, got.records, S(got.lastRecord)});
+    EXPECT_LE(got.recordsAtOnce, got.records);
+    batches.push_back(Batch{S(output.get(), got.produced), got.consumed, got.records,
+                            S(got.lastRecord), got.recordsAtOnce});
     const Batch& first = batches.front();
     EXPECT_EQ(batches.back().output, first.output);
     EXPECT_EQ(batches.back().consumed, first.consumed);
     EXPECT_EQ(batches.back().records, first.records);
     EXPECT_EQ(batches.back().last, first.last);
+    // Every build walks the same way, only with other instructions.
+    EXPECT_EQ(batches.back().atOnce, first.atOnce);
   }
   return batches.front();
 }
@@ -256,6 +260,63 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"line too long for the batch", S(kMaxRecordLength + 1, 'x') + "\n", 1, 1, 40000,
                   false, "", 0, kLf}));
 
+// Records of letters of random lengths, each ended by `lineEnd`, `bytes` of
+// them or a record more.
+S recordsOfLetters(std::size_t shortest, std::size_t longest, const S& lineEnd, std::size_t bytes) {
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<std::size_t> length(shortest, longest);
+  S text;
+  while (text.size() < bytes) {
+    const std::size_t letters = length(random);
+    for (std::size_t i = 0; i < letters; ++i) text += static_cast<char>('a' + i % 26);
+    text += lineEnd;
+  }
+  return text;
+}
+
+// Plain text, as nearly every file holds it, goes the fast way: a block of 64
+// bytes at once, from its masks, for nearly every record. Where each block
+// needs a look record by record, all its records are still taken, none so.
+TEST(RecordBatch, TakesPlainTextABlockAtOnce) {
+  const struct {
+    const char* what;
+    std::size_t shortest, longest;
+    S lineEnd;
+    LineEnds ends;
+    bool stopBeforeCut;
+    bool atOnce;  // nearly every record a block at once, or none
+  } cases[] = {
+      {"CR LF, records of 0 to 20 bytes", 0, 20, "\r\n", LineEnds::crOrCrLf, false, true},
+      {"CR LF, 0 to 160", 0, 160, "\r\n", LineEnds::crOrCrLf, false, true},
+      {"CR LF, 200 to 2000", 200, 2000, "\r\n", LineEnds::crOrCrLf, false, true},
+      {"LF text, 0 to 20", 0, 20, "\n", LineEnds::lf, false, true},
+      {"LF text, 0 to 160", 0, 160, "\n", LineEnds::lf, false, true},
+      {"LF text, 200 to 2000", 200, 2000, "\n", LineEnds::lf, false, true},
+      {"viewing, no record long enough to be cut", 0, 19, "\r\n", LineEnds::crOrCrLf, true, true},
+      {"13 alone ends every record", 0, 160, "\r", LineEnds::crOrCrLf, false, false},
+      {"LF text whose lines end with 13 10", 0, 160, "\r\n", LineEnds::lf, false, false},
+  };
+  for (const auto& c : cases) {
+    const S input = recordsOfLetters(c.shortest, c.longest, c.lineEnd, 64 * 1024);
+    const Batch got =
+        copy(input, 2 * input.size() + 400, ColumnRange{10, 20}, c.stopBeforeCut, c.ends);
+    std::size_t lineEnds = 0;
+    for (std::size_t at = input.find(c.lineEnd); at != S::npos;
+         at = input.find(c.lineEnd, at + c.lineEnd.size())) {
+      ++lineEnds;
+    }
+    // All records but, for a 13 that is the last byte, the last one (a 10 may
+    // follow it in the next stretch of input).
+    EXPECT_EQ(got.records, c.lineEnd == "\r" ? lineEnds - 1 : lineEnds) << c.what;
+    if (c.atOnce) {
+      EXPECT_GE(got.atOnce * 10, got.records * 9)
+          << c.what << ": " << got.atOnce << " of " << got.records << " records a block at once";
+    } else {
+      EXPECT_EQ(got.atOnce, 0u) << c.what;
+    }
+  }
+}
+
 // Everything the batch took must be what the record loop makes of the same
 // bytes, record by record: the splitter, the removal rule, 13 and 10.
 class WholeInput : public ByteSource {
@@ -409,8 +470,16 @@ class NoServices : public RunServices {
   ConsoleDevice* consoleDevice() override { return nullptr; }
 };
 
-S copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input, ColumnRange columns,
-                     LineEnds ends) {
+struct LoopRun {
+  S output;
+  double recordsIn = 0;
+  double recordsAtOnce = 0;  // taken by the batch a block at once
+};
+
+// A `recordLength` of other than 0 reads fixed-length records, as the command
+// line's --record-length does.
+LoopRun copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input,
+                           ColumnRange columns, LineEnds ends, int recordLength = 0) {
   testing::spit(folder / "in", input);
   HeadlessFrontEnd frontEnd(-1, -1);
   TextConsole console(frontEnd);
@@ -418,16 +487,19 @@ S copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input, Col
   RunState state;
   state.columns = columns;
   state.lineEnds = ends;
+  state.recordLength = recordLength;
   state.inputFile.openForReading((folder / "in").string(), nullptr, ends);
   state.outputFile.openForWriting((folder / "out").string(), state.inputFile, nullptr, ends);
+  if (recordLength != 0) state.outputFile.writeWithoutLineEnds();
   state.outputFile.beginWriting();
   runRecordLoop(state, console, services);
   state.inputFile.close();
   state.outputFile.close();
-  S output(std::filesystem::file_size(folder / "out"), ' ');
+  LoopRun run{S(std::filesystem::file_size(folder / "out"), ' '), state.recordsIn,
+              state.recordsTakenAtOnce};
   std::ifstream(folder / "out", std::ios::binary)
-      .read(output.data(), static_cast<std::streamsize>(output.size()));
-  return output;
+      .read(run.output.data(), static_cast<std::streamsize>(run.output.size()));
+  return run;
 }
 
 void agreeWithTheRecordLoopAtTheBufferEdge(LineEnds ends) {
@@ -448,7 +520,7 @@ void agreeWithTheRecordLoopAtTheBufferEdge(LineEnds ends) {
         // Cut records, which shift the output buffer's end away, once.
         if (columns.endColumn == 5 && position != kStretch - 1) continue;
         const S expected = writtenByTheLoop(loop, loop.size(), columns, ends);
-        EXPECT_EQ(copyThroughTheLoop(folder, input, columns, ends), expected)
+        EXPECT_EQ(copyThroughTheLoop(folder, input, columns, ends).output, expected)
             << "line end " << ::testing::PrintToString(kind) << " at " << position << ", columns "
             << columns.beginColumn << " to " << columns.endColumn;
       }
@@ -525,6 +597,36 @@ TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
 
 TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomLineFeedText) {
   agreeWithTheRecordLoopOnRandomInput(LineEnds::lf);
+}
+
+// The record loop hands plain text to the batch copy, and the batch takes it
+// the fast way, whatever frames the records: more than one stretch of input
+// (256 KiB) and of the output buffer.
+TEST(RecordLoop, TakesPlainTextABlockAtOnce) {
+  const struct {
+    const char* what;
+    S lineEnd;
+    LineEnds ends;
+    int recordLength;
+  } cases[] = {
+      {"CR LF", "\r\n", LineEnds::crOrCrLf, 0},
+      {"LF text", "\n", LineEnds::lf, 0},
+      {"records of 80 bytes", "", LineEnds::lf, 80},
+  };
+  const testing::TemporaryFolder folder("loop");
+  for (const auto& c : cases) {
+    const S input = recordsOfLetters(0, 160, c.lineEnd, 1024 * 1024);
+    const LoopRun run =
+        copyThroughTheLoop(folder, input, ColumnRange{10, 20}, c.ends, c.recordLength);
+    const double records =
+        c.recordLength != 0
+            ? static_cast<double>((input.size() + 79) / 80)
+            : static_cast<double>(std::count(input.begin(), input.end(), c.lineEnd.back()));
+    EXPECT_EQ(run.recordsIn, records) << c.what;
+    EXPECT_GE(run.recordsAtOnce, 0.9 * run.recordsIn)
+        << c.what << ": " << run.recordsAtOnce << " of " << run.recordsIn
+        << " records a block at once";
+  }
 }
 
 }  // namespace
