@@ -79,7 +79,7 @@ void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
   for (auto _ : state) {
     std::string_view input(data);
     while (input.size() > (lineFeedText ? 0 : 1)) {
-      const varnok::CopiedBatch copied = varnok::copyUsualRecords(
+      const varnok::CopiedBatch copied = varnok::copyUsualRecords<varnok::ByteColumns>(
           input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false, ends);
       input.remove_prefix(copied.consumed);
       records += copied.records;
@@ -114,8 +114,8 @@ void BatchCopyInCache(benchmark::State& state) {
   const std::string data = bufferOfRecords(state);
   std::string output(data.size(), ' ');
   for (auto _ : state) {
-    benchmark::DoNotOptimize(varnok::copyUsualRecords(data, output.data(), output.size(),
-                                                      varnok::ColumnRange{10, 20}, false));
+    benchmark::DoNotOptimize(varnok::copyUsualRecords<varnok::ByteColumns>(
+        data, output.data(), output.size(), varnok::ColumnRange{10, 20}, false));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
@@ -125,7 +125,8 @@ BENCHMARK(BatchCopyInCache)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');
   for (auto _ : state)
-    benchmark::DoNotOptimize(varnok::stripColumns(record, varnok::ColumnRange{10, 20}));
+    benchmark::DoNotOptimize(
+        varnok::stripColumns<varnok::ByteColumns>(record, varnok::ColumnRange{10, 20}));
 }
 BENCHMARK(StripColumns);
 

@@ -11,6 +11,7 @@
 #include "files/special_bytes.hpp"
 #include "processing/batch_kernels.hpp"
 #include "processing/batch_runs.hpp"
+#include "processing/column_units.hpp"
 #include "processing/record_batch.hpp"
 
 namespace varnok::batch {
@@ -45,8 +46,11 @@ VARNOK_BATCH_INLINE int lastBit(std::uint64_t bits) {
 }
 
 // The output is the input with holes: the removed columns of each cut record
-// and the holes at the line ends.
-template <LineEnds kEnds, class Kernels>
+// and the holes at the line ends. Where the columns count as bytes (the
+// unit's quick test), the records that end in a block are cut at the byte
+// offsets of the columns, from its masks; elsewhere one by one, by the unit's
+// stripColumns.
+template <LineEnds kEnds, class Unit, class Kernels>
 class BatchCopy {
  public:
   using Bytes = RecordBytes<kEnds>;
@@ -58,6 +62,7 @@ class BatchCopy {
             bool stopBeforeCut)
       : begin_(input.data()),
         end_(input.data() + input.size()),
+        columns_(columns),
         endColumn_(static_cast<std::size_t>(columns.endColumn)),
         keptInFront_(static_cast<std::size_t>(columns.beginColumn) - 1),
         stopBeforeCut_(stopBeforeCut),
@@ -76,6 +81,9 @@ class BatchCopy {
     // The byte before the block is a 13 (for LF text, one of the record).
     std::uint64_t carried = 0;
     for (; end_ - block >= 64; block += 64) {
+      if constexpr (!Unit::kEveryBlockCountsAsBytes) {
+        if (!Unit::countsAsBytes(block)) notAsBytesBefore_ = block + 64;
+      }
       // Most of a long record: no record ends here, nothing to do.
       if (Kernels::holdsOnlyData(block)) {
         carried = 0;
@@ -84,7 +92,9 @@ class BatchCopy {
       const BlockBits bits = Kernels::template blockBits<kEnds>(block);
       const bool usual = endsOnlyUsualRecords(block, bits, carried);
       carried = (kLineFeedText ? bits.takenAlong : bits.ends) >> 63;
-      if (usual && (bits.ends == 0 || takeBlockAtOnce(block, bits.ends))) continue;
+      if (usual && countsAsBytes() && (bits.ends == 0 || takeBlockAtOnce(block, bits.ends))) {
+        continue;
+      }
       if (!takeRecords(block,
                        kLineFeedText ? bits.ends : Kernels::template specialBits<kEnds>(block))) {
         return finish();
@@ -95,6 +105,18 @@ class BatchCopy {
   }
 
  private:
+  // Whether the records that end in this block count their columns as bytes:
+  // the first of them, which may have begun blocks before, begins after the
+  // last block that failed the unit's quick test, and the others begin in
+  // this one, which passed it.
+  VARNOK_BATCH_INLINE bool countsAsBytes() const {
+    if constexpr (Unit::kEveryBlockCountsAsBytes) {
+      return true;
+    } else {
+      return record_ >= notAsBytesBefore_;
+    }
+  }
+
   // Whether the records that end in the 64 bytes at `block` may be taken from
   // its masks alone, with no look record by record: no 0 or 26, each 13
   // followed by a 10 and each 10 after a 13 (a 10 of a record's own is rare);
@@ -218,10 +240,11 @@ class BatchCopy {
     const char* const next = lineEnd + 1 + (kLineFeedText || addLineFeed ? 0 : 1);
     // At most the whole run up to `next` and, by default, one 10 more.
     if (static_cast<std::size_t>(next - run_) + (kLineFeedText ? 0 : 1) > left_) return false;
-    if (length >= endColumn_) {
+    const StrippedRecord pieces = stripColumns<Unit>(std::string_view(record_, length), columns_);
+    if (pieces.cut) {
       if (stopBeforeCut_) return false;
-      copyRun(record_ + keptInFront_);
-      run_ = record_ + endColumn_;
+      copyRun(pieces.left.data() + pieces.left.size());
+      run_ = pieces.right.data();
     }
     if (addLineFeed) {
       copyRun(lineEnd + 1);
@@ -260,6 +283,8 @@ class BatchCopy {
 
   const char* const begin_;
   const char* const end_;
+  const ColumnRange columns_;
+  // Where the columns count as bytes: the offsets of the range in a record.
   const std::size_t endColumn_;
   const std::size_t keptInFront_;
   const bool stopBeforeCut_;
@@ -275,6 +300,8 @@ class BatchCopy {
   // The most bytes from one line end to the next of a record not cut.
   const int longestUncutSpan_;
   const ShortRecords shortRecords_;
+  // The end of the last block whose columns do not count as bytes.
+  const char* notAsBytesBefore_ = begin_;
 };
 
 }  // namespace varnok::batch

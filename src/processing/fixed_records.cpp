@@ -57,7 +57,7 @@ void runFixedRecordLoop(RunState& state, TextConsole& console) {
   Stage stage = Stage::readRecord;
   const auto write = [&](std::string_view record) {
     counters.countIn(console);
-    const StrippedRecord cut = stripColumns(record, state.columns);
+    const StrippedRecord cut = stripColumns<ByteColumns>(record, state.columns);
     stage = Stage::writeRecord;
     state.outputFile.writeRecord(cut.left, cut.right);
     counters.countOut(console);

@@ -24,34 +24,34 @@ using batch::Sse2Kernels;
 using batch::Avx2Kernels;
 #endif
 
-// Each way of ending records gets its code to itself, not inlined: the
-// default's is what it is without LF text. Flattened, so that the wide
-// instructions reach every part of the loop.
-template <LineEnds kEnds, class Kernels>
+// Each way of ending records and each column unit gets its code to itself,
+// not inlined: the default's is what it is without LF text. Flattened, so
+// that the wide instructions reach every part of the loop.
+template <LineEnds kEnds, class Unit, class Kernels>
 [[gnu::noinline, gnu::flatten]] CopiedBatch copyRecords(std::string_view input, char* output,
                                                         std::size_t room, ColumnRange columns,
                                                         bool stopBeforeCut) {
-  return BatchCopy<kEnds, Kernels>(input, output, room, columns, stopBeforeCut).copy();
+  return BatchCopy<kEnds, Unit, Kernels>(input, output, room, columns, stopBeforeCut).copy();
 }
 
 #if defined(VARNOK_WIDE_BATCH)
-template <LineEnds kEnds>
+template <LineEnds kEnds, class Unit>
 VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CopiedBatch copyRecordsAvx2(std::string_view input,
                                                                         char* output,
                                                                         std::size_t room,
                                                                         ColumnRange columns,
                                                                         bool stopBeforeCut) {
-  return BatchCopy<kEnds, Avx2Kernels>(input, output, room, columns, stopBeforeCut).copy();
+  return BatchCopy<kEnds, Unit, Avx2Kernels>(input, output, room, columns, stopBeforeCut).copy();
 }
 #endif
 
-template <class Kernels>
+template <class Unit, class Kernels>
 CopiedBatch copyRecordsWith(std::string_view input, char* output, std::size_t room,
                             ColumnRange columns, bool stopBeforeCut, LineEnds ends) {
   return ends == LineEnds::lf
-             ? copyRecords<LineEnds::lf, Kernels>(input, output, room, columns, stopBeforeCut)
-             : copyRecords<LineEnds::crOrCrLf, Kernels>(input, output, room, columns,
-                                                        stopBeforeCut);
+             ? copyRecords<LineEnds::lf, Unit, Kernels>(input, output, room, columns, stopBeforeCut)
+             : copyRecords<LineEnds::crOrCrLf, Unit, Kernels>(input, output, room, columns,
+                                                              stopBeforeCut);
 }
 
 Instructions bestInstructions() {
@@ -94,6 +94,7 @@ bool canRun(Instructions instructions) {
   }
 }
 
+template <class Unit>
 CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t room,
                              ColumnRange columns, bool stopBeforeCut, LineEnds ends,
                              Instructions instructions) {
@@ -103,16 +104,22 @@ CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t r
 #if defined(VARNOK_WIDE_BATCH)
     case Instructions::avx2:
       return ends == LineEnds::lf
-                 ? copyRecordsAvx2<LineEnds::lf>(input, output, room, columns, stopBeforeCut)
-                 : copyRecordsAvx2<LineEnds::crOrCrLf>(input, output, room, columns, stopBeforeCut);
+                 ? copyRecordsAvx2<LineEnds::lf, Unit>(input, output, room, columns, stopBeforeCut)
+                 : copyRecordsAvx2<LineEnds::crOrCrLf, Unit>(input, output, room, columns,
+                                                             stopBeforeCut);
 #endif
 #if defined(__SSE2__)
     case Instructions::sse2:
-      return copyRecordsWith<Sse2Kernels>(input, output, room, columns, stopBeforeCut, ends);
+      return copyRecordsWith<Unit, Sse2Kernels>(input, output, room, columns, stopBeforeCut, ends);
 #endif
     default:
-      return copyRecordsWith<BytewiseKernels>(input, output, room, columns, stopBeforeCut, ends);
+      return copyRecordsWith<Unit, BytewiseKernels>(input, output, room, columns, stopBeforeCut,
+                                                    ends);
   }
 }
+
+// Each unit's copy, built here.
+template CopiedBatch copyUsualRecords<ByteColumns>(std::string_view, char*, std::size_t,
+                                                   ColumnRange, bool, LineEnds, Instructions);
 
 }  // namespace varnok

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "processing/column_units.hpp"
 #include "state/run_state.hpp"
 
 namespace varnok {
@@ -44,11 +45,18 @@ struct CopiedBatch {
 // machine runs. `best` is the fastest this processor runs; the others are for
 // the tests, which compare all that canRun gives here. One this machine cannot
 // run is taken for `best`.
+//
+// The columns count in `Unit` (column_units.hpp): each unit's copy is built
+// in record_batch.cpp.
 enum class Instructions { best, avx2, sse2, bytewise };
 bool canRun(Instructions instructions);
+template <class Unit>
 CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t room,
                              ColumnRange columns, bool stopBeforeCut,
                              LineEnds ends = LineEnds::crOrCrLf,
                              Instructions instructions = Instructions::best);
+extern template CopiedBatch copyUsualRecords<ByteColumns>(std::string_view, char*, std::size_t,
+                                                          ColumnRange, bool, LineEnds,
+                                                          Instructions);
 
 }  // namespace varnok

@@ -17,12 +17,11 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
     return;
   }
   LiveCounters counters(state);
-  std::string outRecord;  // built only for the viewer; the writer takes the pieces
   Stage stage = Stage::readRecord;
   try {
     for (;;) {
       // The viewer must see each cut record, so with viewing on a batch stops at one.
-      const CopiedBatch batch = copyUsualRecords(
+      const CopiedBatch batch = copyUsualRecords<ByteColumns>(
           state.inputFile.unreadInput(), state.outputFile.outputSpace(),
           state.outputFile.outputRoom(), state.columns, state.viewEnabled, state.lineEnds);
       if (batch.records != 0) {
@@ -34,12 +33,10 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
       if (state.inputFile.atEnd()) return;
       const std::string_view inRecord = state.inputFile.readRecord();
       counters.countIn(console);
-      const StrippedRecord pieces = stripColumns(inRecord, state.columns);
+      const StrippedRecord pieces = stripColumns<ByteColumns>(inRecord, state.columns);
       if (pieces.cut && state.viewEnabled) {
         stage = Stage::cutRecord;
-        outRecord.assign(pieces.left);
-        outRecord.append(pieces.right);
-        viewRecord(inRecord, outRecord, state, console, services);
+        viewRecord(inRecord, pieces, state, console, services);
       }
       stage = Stage::writeRecord;
       state.outputFile.writeRecord(pieces.left, pieces.right);

@@ -51,8 +51,8 @@ static void check(const std::string& input, varnok::Instructions instructions, i
   std::vector<char> output(room + 1);
   const varnok::ColumnRange columns{static_cast<std::int16_t>(begin),
                                     static_cast<std::int16_t>(end)};
-  const varnok::CopiedBatch got = varnok::copyUsualRecords(input, output.data(), room, columns,
-                                                             stopBeforeCut, ends, instructions);
+  const varnok::CopiedBatch got = varnok::copyUsualRecords<varnok::ByteColumns>(
+      input, output.data(), room, columns, stopBeforeCut, ends, instructions);
 
   const auto records = reference(input, lineFeedText);
   if (got.records > records.size() || got.produced > room) __builtin_trap();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "base/failure.hpp"
 #include "console/headless_front_end.hpp"
 #include "files/record_splitter.hpp"
+#include "processing/batch_copy.hpp"
 #include "processing/processing.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
@@ -70,8 +74,8 @@ Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBefor
     // The guard bytes past the room must stay untouched.
     const std::unique_ptr<char[]> output(new char[room + 16]);
     std::fill_n(output.get(), room + 16, '#');
-    const CopiedBatch got =
-        copyUsualRecords(view, output.get(), room, columns, stopBeforeCut, ends, build);
+    const CopiedBatch got = copyUsualRecords<ByteColumns>(view, output.get(), room, columns,
+                                                          stopBeforeCut, ends, build);
     EXPECT_LE(got.produced, room);
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
     EXPECT_LE(got.recordsAtOnce, got.records);
@@ -356,11 +360,12 @@ std::vector<LoopRecord> recordByRecord(const S& input, LineEnds ends) {
 }
 
 // What the loop writes for the first `count` records, and whether it cut any.
+template <class Unit = ByteColumns>
 S writtenByTheLoop(const std::vector<LoopRecord>& loop, std::size_t count, ColumnRange columns,
                    LineEnds ends, bool* cut = nullptr) {
   S written;
   for (std::size_t i = 0; i < std::min(count, loop.size()); ++i) {
-    const StrippedRecord pieces = stripColumns(loop[i].record, columns);
+    const StrippedRecord pieces = stripColumns<Unit>(loop[i].record, columns);
     written += S(pieces.left) + S(pieces.right) + (ends == LineEnds::lf ? "\n" : "\r\n");
     if (cut != nullptr && pieces.cut) *cut = true;
   }
@@ -368,11 +373,12 @@ S writtenByTheLoop(const std::vector<LoopRecord>& loop, std::size_t count, Colum
 }
 
 // What the batch took is the first records of the loop, written the same way.
+template <class Unit = ByteColumns>
 void expectSameAsTheLoop(const Batch& got, const std::vector<LoopRecord>& loop, ColumnRange columns,
                          bool stopBeforeCut, LineEnds ends) {
   ASSERT_LE(got.records, loop.size());
   bool cut = false;
-  EXPECT_EQ(got.output, writtenByTheLoop(loop, got.records, columns, ends, &cut));
+  EXPECT_EQ(got.output, writtenByTheLoop<Unit>(loop, got.records, columns, ends, &cut));
   if (stopBeforeCut) {
     EXPECT_FALSE(cut);
   }
@@ -627,6 +633,123 @@ TEST(RecordLoop, TakesPlainTextABlockAtOnce) {
         << c.what << ": " << run.recordsAtOnce << " of " << run.recordsIn
         << " records a block at once";
   }
+}
+
+// A column unit of the tests' own, as a unit is added: one piece that the
+// batch copy and the rule are built with. "~" and the byte after it in the
+// record are one column, so that a cut never splits the two; every other byte
+// is one. 64 bytes without a "~" count as bytes do.
+struct PairedColumns {
+  static std::optional<ColumnBytes> find(std::string_view record, ColumnRange columns) {
+    std::size_t at = 0;
+    std::size_t first = 0;
+    for (int column = 1; column <= columns.endColumn; ++column) {
+      if (at == record.size()) return std::nullopt;
+      if (column == columns.beginColumn) first = at;
+      at += record[at] == '~' && at + 1 < record.size() ? 2 : 1;
+    }
+    return ColumnBytes{first, at};
+  }
+  static constexpr bool kEveryBlockCountsAsBytes = false;
+  static bool countsAsBytes(const char* block) { return std::memchr(block, '~', 64) == nullptr; }
+};
+
+TEST(ColumnUnit, CutsWhereTheUnitPutsTheColumns) {
+  const struct {
+    S record;
+    std::int16_t begin, end;
+    S kept;
+    bool cut;
+  } cases[] = {
+      {"ab~cd", 2, 3, "ad", true}, {"ab~cd", 3, 3, "abd", true}, {"a~", 2, 2, "a", true},
+      {"~~~", 1, 1, "~", true},    {"a~b", 3, 3, "a~b", false},  {"x~y~z", 1, 3, "", true},
+      {"", 1, 1, "", false},
+  };
+  for (const auto& c : cases) {
+    const StrippedRecord got = stripColumns<PairedColumns>(c.record, ColumnRange{c.begin, c.end});
+    EXPECT_EQ(S(got.left) + S(got.right), c.kept) << c.record << " " << c.begin << "-" << c.end;
+    EXPECT_EQ(got.cut, c.cut) << c.record << " " << c.begin << "-" << c.end;
+  }
+}
+
+// The batch copy with that unit, byte at a time and with SSE2 where there is.
+template <class Kernels>
+Batch copyByPairs(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut,
+                  LineEnds ends) {
+  S output(room + 16, '#');
+  const CopiedBatch got = ends == LineEnds::lf
+                              ? batch::BatchCopy<LineEnds::lf, PairedColumns, Kernels>(
+                                    input, output.data(), room, columns, stopBeforeCut)
+                                    .copy()
+                              : batch::BatchCopy<LineEnds::crOrCrLf, PairedColumns, Kernels>(
+                                    input, output.data(), room, columns, stopBeforeCut)
+                                    .copy();
+  EXPECT_EQ(output.substr(room), S(16, '#'));
+  return Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord),
+               got.recordsAtOnce};
+}
+
+// Where a "~" is, the records around it are cut one by one, by the unit;
+// elsewhere a block at once, as bytes. Without a "~" the copy is the byte
+// unit's, fast path and all.
+void cutByTheUnit(LineEnds ends) {
+  const bool lineFeedText = ends == LineEnds::lf;
+  std::mt19937 random(20261223);
+  std::size_t atOnce = 0, oneByOne = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    // None at all, one now and then, or many.
+    const int pairs = trial % 3 == 0 ? 0 : trial % 3 == 1 ? 400 : 20;
+    const int letters = std::uniform_int_distribution<int>(2, 100)(random);
+    S input(std::uniform_int_distribution<std::size_t>(0, 700)(random), ' ');
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      if (pairs != 0 && std::uniform_int_distribution<int>(0, pairs)(random) == 0) {
+        input[i] = '~';
+      } else if (std::uniform_int_distribution<int>(0, letters)(random) == 0) {
+        input[i] = lineFeedText ? '\n' : '\r';
+        if (!lineFeedText && i + 1 < input.size()) input[++i] = '\n';
+      } else {
+        input[i] = static_cast<char>('a' + i % 26);
+      }
+    }
+    const auto begin = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 12)(random));
+    const auto end =
+        static_cast<std::int16_t>(std::uniform_int_distribution<int>(begin, 14)(random));
+    const ColumnRange columns{begin, end};
+    const bool stopBeforeCut = trial % 5 == 0;
+    const std::size_t room = trial % 2 == 0
+                                 ? 2 * input.size() + 400
+                                 : std::uniform_int_distribution<std::size_t>(0, 700)(random);
+    std::vector<Batch> builds{
+        copyByPairs<batch::BytewiseKernels>(input, room, columns, stopBeforeCut, ends)};
+#if defined(__SSE2__)
+    builds.push_back(copyByPairs<batch::Sse2Kernels>(input, room, columns, stopBeforeCut, ends));
+#endif
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    for (const Batch& got : builds) {
+      expectSameAsTheLoop<PairedColumns>(got, recordByRecord(input, ends), columns, stopBeforeCut,
+                                         ends);
+      EXPECT_EQ(got.atOnce, builds.front().atOnce);
+    }
+    if (pairs == 0) {
+      const Batch bytes = copy(input, room, columns, stopBeforeCut, ends);
+      EXPECT_EQ(builds.front().output, bytes.output);
+      EXPECT_EQ(builds.front().atOnce, bytes.atOnce);
+    }
+    if (::testing::Test::HasFailure()) return;
+    atOnce += builds.front().atOnce;
+    oneByOne += builds.front().records - builds.front().atOnce;
+  }
+  // Both ways were taken, many times.
+  EXPECT_GT(atOnce, 10000u);
+  EXPECT_GT(oneByOne, 10000u);
+}
+
+TEST(RecordBatch, CutsByTheUnitWhereColumnsAreNotBytes) {
+  cutByTheUnit(LineEnds::crOrCrLf);
+}
+
+TEST(RecordBatch, CutsByTheUnitWhereColumnsAreNotBytesInLineFeedText) {
+  cutByTheUnit(LineEnds::lf);
 }
 
 }  // namespace
