@@ -28,11 +28,12 @@ struct ByteColumns {
     return ColumnBytes{static_cast<std::size_t>(columns.beginColumn) - 1, end};
   }
 
-  // The quick test that lets the batch copy cut the records ending in 64
-  // bytes by their byte offsets alone: whether the columns there count as
-  // bytes do. Always, for bytes, so the batch never asks.
+  // The quick test that lets the batch copy cut the records ending in a
+  // block by their byte offsets alone: whether the columns of the `count`
+  // bytes at `block` count as bytes do. Always, for bytes, so the batch never
+  // asks.
   static constexpr bool kEveryBlockCountsAsBytes = true;
-  static constexpr bool countsAsBytes(const char* /*block*/) { return true; }
+  static constexpr bool countsAsBytes(const char* /*block*/, std::size_t /*count*/) { return true; }
 };
 
 // The record without the columns of the range, as two pieces of it: the bytes

@@ -1,7 +1,8 @@
 // Many records at a time, for the common case: the record loop hands over the
 // input buffer and the output buffer, and this copies the records between them
-// cut, without a call per record. The per-record path stays the one that
-// handles everything unusual.
+// cut, without a call per record, for each of the copy's two choices (the
+// framing of records and the column unit). The per-record path stays the one
+// that handles everything unusual.
 #pragma once
 
 #include <cstddef>
@@ -25,13 +26,14 @@ struct CopiedBatch {
 };
 
 // Copies the usual records at the front of `input` into `output` as the record
-// loop writes them: each without the columns of the range when it is long
-// enough, then 13 and 10 (for LF text, 10 alone). Usual means what
-// RecordSplitter gives straight from its buffer: by default ended by a 13 that
-// is not the last byte of `input` and does not follow a 10 of the record,
-// holding no byte 0 or 26; for LF text ended by a 10; at most 32767 bytes.
-// Stops before the first record that is not usual, that might not fit in
-// `room`, or, with `stopBeforeCut`, that would be cut.
+// loop writes them: each without the columns of the range when it holds them,
+// then the framing's line end: 13 and 10, for LF text 10 alone, for
+// fixed-length records none. Usual means what RecordSplitter gives straight
+// from its buffer: by default ended by a 13 that is not the last byte of
+// `input` and does not follow a 10 of the record, holding no byte 0 or 26; for
+// LF text ended by a 10; at most 32767 bytes; for fixed-length records, a
+// whole one. Stops before the first record that is not usual, that might not
+// fit in `room`, or, with `stopBeforeCut`, that would be cut.
 //
 // It reads nothing outside `input` and writes nothing past `room`, but the
 // bytes of the output from `produced` up to `room` may be written over: a run
@@ -46,17 +48,16 @@ struct CopiedBatch {
 // the tests, which compare all that canRun gives here. One this machine cannot
 // run is taken for `best`.
 //
-// The columns count in `Unit` (column_units.hpp): each unit's copy is built
-// in record_batch.cpp.
+// It is built once for each framing and each column unit (column_units.hpp):
+// the columns count in `Unit`, whose copy is built in record_batch.cpp.
 enum class Instructions { best, avx2, sse2, bytewise };
 bool canRun(Instructions instructions);
 template <class Unit>
 CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t room,
-                             ColumnRange columns, bool stopBeforeCut,
-                             LineEnds ends = LineEnds::crOrCrLf,
+                             ColumnRange columns, bool stopBeforeCut, RecordFraming framing = {},
                              Instructions instructions = Instructions::best);
 extern template CopiedBatch copyUsualRecords<ByteColumns>(std::string_view, char*, std::size_t,
-                                                          ColumnRange, bool, LineEnds,
+                                                          ColumnRange, bool, RecordFraming,
                                                           Instructions);
 
 }  // namespace varnok

@@ -121,11 +121,10 @@ int runCommandCopy(const CommandLine& line) {
   TextConsole console(quiet);
   RunState state;
   state.columns = line.columns;
-  state.lineEnds = line.lineEnds;
-  state.recordLength = line.recordLength;
+  state.framing = RecordFraming{line.lineEnds, line.recordLength};
   // Fixed-length records: every byte of the input is data, and the output
   // gets no line ends.
-  const LineEnds ends = line.recordLength != 0 ? LineEnds::lf : state.lineEnds;
+  const LineEnds ends = state.framing.filesLineEnds();
   CopyServices services(state);
   std::optional<ProgressLine> progress;
   std::uint64_t readInAll = 0;  // kept for the input's close

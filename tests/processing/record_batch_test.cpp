@@ -21,6 +21,7 @@
 #include "files/record_splitter.hpp"
 #include "processing/batch_copy.hpp"
 #include "processing/processing.hpp"
+#include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
@@ -63,8 +64,8 @@ const std::vector<Instructions>& buildsHere() {
 // 10: a read past the input's end is either a fault the sanitizer sees or a 10
 // that must not count, as the byte after a stretch of the input buffer does
 // not.
-Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false,
-           LineEnds ends = LineEnds::crOrCrLf) {
+Batch copyFramed(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut,
+                 RecordFraming framing) {
   const std::unique_ptr<char[]> bytes(new char[input.size() + 1]);
   input.copy(bytes.get(), input.size());
   bytes[input.size()] = '\n';
@@ -75,7 +76,7 @@ Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBefor
     const std::unique_ptr<char[]> output(new char[room + 16]);
     std::fill_n(output.get(), room + 16, '#');
     const CopiedBatch got = copyUsualRecords<ByteColumns>(view, output.get(), room, columns,
-                                                          stopBeforeCut, ends, build);
+                                                          stopBeforeCut, framing, build);
     EXPECT_LE(got.produced, room);
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
     EXPECT_LE(got.recordsAtOnce, got.records);
@@ -90,6 +91,11 @@ Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBefor
     EXPECT_EQ(batches.back().atOnce, first.atOnce);
   }
   return batches.front();
+}
+
+Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false,
+           LineEnds ends = LineEnds::crOrCrLf) {
+  return copyFramed(input, room, columns, stopBeforeCut, RecordFraming{ends});
 }
 
 struct BatchCase {
@@ -279,8 +285,9 @@ S recordsOfLetters(std::size_t shortest, std::size_t longest, const S& lineEnd, 
 }
 
 // Plain text, as nearly every file holds it, goes the fast way: a block of 64
-// bytes at once, from its masks, for nearly every record. Where each block
-// needs a look record by record, all its records are still taken, none so.
+// bytes at once, from its masks, for nearly every record; and so do
+// fixed-length records, whatever their bytes. Where each block needs a look
+// record by record, all its records are still taken, none so.
 TEST(RecordBatch, TakesPlainTextABlockAtOnce) {
   const struct {
     const char* what;
@@ -288,7 +295,8 @@ TEST(RecordBatch, TakesPlainTextABlockAtOnce) {
     S lineEnd;
     LineEnds ends;
     bool stopBeforeCut;
-    bool atOnce;  // nearly every record a block at once, or none
+    bool atOnce;           // nearly every record a block at once, or none
+    int recordLength = 0;  // fixed-length records of every byte value, not letters
   } cases[] = {
       {"CR LF, records of 0 to 20 bytes", 0, 20, "\r\n", LineEnds::crOrCrLf, false, true},
       {"CR LF, 0 to 160", 0, 160, "\r\n", LineEnds::crOrCrLf, false, true},
@@ -299,19 +307,33 @@ TEST(RecordBatch, TakesPlainTextABlockAtOnce) {
       {"viewing, no record long enough to be cut", 0, 19, "\r\n", LineEnds::crOrCrLf, true, true},
       {"13 alone ends every record", 0, 160, "\r", LineEnds::crOrCrLf, false, false},
       {"LF text whose lines end with 13 10", 0, 160, "\r\n", LineEnds::lf, false, false},
+      {"records of 20 bytes", 0, 0, "", LineEnds::lf, false, true, 20},
+      {"records of 80 bytes", 0, 0, "", LineEnds::lf, false, true, 80},
+      {"records of 1100 bytes", 0, 0, "", LineEnds::lf, false, true, 1100},
+      {"records of 1 byte, not cut", 0, 0, "", LineEnds::lf, false, true, 1},
+      {"viewing, records of 19 bytes, not cut", 0, 0, "", LineEnds::lf, true, true, 19},
   };
   for (const auto& c : cases) {
-    const S input = recordsOfLetters(c.shortest, c.longest, c.lineEnd, 64 * 1024);
-    const Batch got =
-        copy(input, 2 * input.size() + 400, ColumnRange{10, 20}, c.stopBeforeCut, c.ends);
+    S input;
+    if (c.recordLength == 0) {
+      input = recordsOfLetters(c.shortest, c.longest, c.lineEnd, 64 * 1024);
+    } else {
+      for (std::size_t i = 0; i < 64 * 1024 + 7; ++i) input += static_cast<char>(i * 37);
+    }
+    const Batch got = copyFramed(input, 2 * input.size() + 400, ColumnRange{10, 20},
+                                 c.stopBeforeCut, RecordFraming{c.ends, c.recordLength});
     std::size_t lineEnds = 0;
-    for (std::size_t at = input.find(c.lineEnd); at != S::npos;
+    for (std::size_t at = input.find(c.lineEnd); c.recordLength == 0 && at != S::npos;
          at = input.find(c.lineEnd, at + c.lineEnd.size())) {
       ++lineEnds;
     }
     // All records but, for a 13 that is the last byte, the last one (a 10 may
-    // follow it in the next stretch of input).
-    EXPECT_EQ(got.records, c.lineEnd == "\r" ? lineEnds - 1 : lineEnds) << c.what;
+    // follow it in the next stretch of input); all whole fixed-length ones.
+    const std::size_t records = c.recordLength != 0
+                                    ? input.size() / static_cast<std::size_t>(c.recordLength)
+                                : c.lineEnd == "\r" ? lineEnds - 1
+                                                    : lineEnds;
+    EXPECT_EQ(got.records, records) << c.what;
     if (c.atOnce) {
       EXPECT_GE(got.atOnce * 10, got.records * 9)
           << c.what << ": " << got.atOnce << " of " << got.records << " records a block at once";
@@ -492,8 +514,7 @@ LoopRun copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& inpu
   NoServices services;
   RunState state;
   state.columns = columns;
-  state.lineEnds = ends;
-  state.recordLength = recordLength;
+  state.framing = RecordFraming{ends, recordLength};
   state.inputFile.openForReading((folder / "in").string(), nullptr, ends);
   state.outputFile.openForWriting((folder / "out").string(), state.inputFile, nullptr, ends);
   if (recordLength != 0) state.outputFile.writeWithoutLineEnds();
@@ -605,6 +626,56 @@ TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomLineFeedText) {
   agreeWithTheRecordLoopOnRandomInput(LineEnds::lf);
 }
 
+// Fixed-length records of any bytes: the whole records at the front, each cut
+// by the rule, as many as fit, and with room to spare all of them, whatever
+// their length and the columns; inputs of up to a few blocks (of about 4 KiB
+// of records) and the records left after the last.
+TEST(RecordBatch, AgreesWithTheRuleOnRandomFixedLengthRecords) {
+  std::mt19937 random(20261223);
+  for (int trial = 0; trial < 6000; ++trial) {
+    const bool short_ = trial % 3 != 0;
+    const int length = std::uniform_int_distribution<int>(1, short_ ? 70 : 300)(random);
+    const auto bytes = static_cast<std::size_t>(length);
+    const std::size_t most = trial % 2 == 0 ? 700 : 13000;
+    S input(std::uniform_int_distribution<std::size_t>(0, most)(random), ' ');
+    for (char& byte : input) byte = static_cast<char>(random());
+    const bool wide = trial % 5 == 0;
+    const auto begin =
+        static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, wide ? 70 : 12)(random));
+    const auto end = static_cast<std::int16_t>(
+        std::uniform_int_distribution<int>(begin, wide ? 90 : 14)(random));
+    const bool stopBeforeCut = trial % 4 == 0;
+    const bool ample = trial % 2 == 0;
+    const std::size_t room = ample ? 2 * input.size() + 400
+                                   : std::uniform_int_distribution<std::size_t>(0, most)(random);
+    const Batch got = copyFramed(input, room, ColumnRange{begin, end}, stopBeforeCut,
+                                 RecordFraming{LineEnds::lf, length});
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ": records of " << length
+                                      << ", columns " << begin << " to " << end << ", room " << room
+                                      << (stopBeforeCut ? ", stopping before a cut" : ""));
+    const auto whole = input.size() / bytes;
+    ASSERT_LE(got.records, whole);
+    S expected;
+    for (std::size_t i = 0; i < got.records; ++i) {
+      expected += testing::referenceCut(input.substr(i * bytes, bytes), begin, end);
+    }
+    ASSERT_EQ(got.output, expected);
+    ASSERT_EQ(got.consumed, got.records * bytes);
+    ASSERT_EQ(got.last, got.records == 0 ? S() : input.substr((got.records - 1) * bytes, bytes));
+    const bool cut = length >= end;
+    if (stopBeforeCut && cut) {
+      ASSERT_EQ(got.records, 0u);
+    } else if (ample) {
+      ASSERT_EQ(got.records, whole);
+    } else if (got.records < whole) {
+      // Stopped for want of room: the next record would not have fitted.
+      const std::size_t next =
+          testing::referenceCut(input.substr(got.records * bytes, bytes), begin, end).size();
+      ASSERT_GT(got.output.size() + next, room);
+    }
+  }
+}
+
 // The record loop hands plain text to the batch copy, and the batch takes it
 // the fast way, whatever frames the records: more than one stretch of input
 // (256 KiB) and of the output buffer.
@@ -638,7 +709,7 @@ TEST(RecordLoop, TakesPlainTextABlockAtOnce) {
 // A column unit of the tests' own, as a unit is added: one piece that the
 // batch copy and the rule are built with. "~" and the byte after it in the
 // record are one column, so that a cut never splits the two; every other byte
-// is one. 64 bytes without a "~" count as bytes do.
+// is one. A block without a "~" counts as bytes do.
 struct PairedColumns {
   static std::optional<ColumnBytes> find(std::string_view record, ColumnRange columns) {
     std::size_t at = 0;
@@ -651,7 +722,9 @@ struct PairedColumns {
     return ColumnBytes{first, at};
   }
   static constexpr bool kEveryBlockCountsAsBytes = false;
-  static bool countsAsBytes(const char* block) { return std::memchr(block, '~', 64) == nullptr; }
+  static bool countsAsBytes(const char* block, std::size_t count) {
+    return std::memchr(block, '~', count) == nullptr;
+  }
 };
 
 TEST(ColumnUnit, CutsWhereTheUnitPutsTheColumns) {
@@ -677,13 +750,15 @@ template <class Kernels>
 Batch copyByPairs(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut,
                   LineEnds ends) {
   S output(room + 16, '#');
-  const CopiedBatch got = ends == LineEnds::lf
-                              ? batch::BatchCopy<LineEnds::lf, PairedColumns, Kernels>(
-                                    input, output.data(), room, columns, stopBeforeCut)
-                                    .copy()
-                              : batch::BatchCopy<LineEnds::crOrCrLf, PairedColumns, Kernels>(
-                                    input, output.data(), room, columns, stopBeforeCut)
-                                    .copy();
+  const CopiedBatch got =
+      ends == LineEnds::lf
+          ? batch::BatchCopy<batch::LineFeedFraming, PairedColumns, Kernels>(
+                input, output.data(), room, columns, stopBeforeCut, batch::LineFeedFraming(columns))
+                .copy()
+          : batch::BatchCopy<batch::CarriageReturnFraming, PairedColumns, Kernels>(
+                input, output.data(), room, columns, stopBeforeCut,
+                batch::CarriageReturnFraming(columns))
+                .copy();
   EXPECT_EQ(output.substr(room), S(16, '#'));
   return Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord),
                got.recordsAtOnce};
