@@ -63,7 +63,8 @@ struct RunState {
   std::string outputFileName;
   ColumnRange columns;
   bool viewEnabled = false;
-  // The records of both files.
+  // The copy's two choices: how the records of both files are framed, and
+  // what their columns count.
   RecordFraming framing;
   ColumnUnit columnUnit = ColumnUnit::byte;
   SequentialFile inputFile;
