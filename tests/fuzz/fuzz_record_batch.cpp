@@ -2,9 +2,8 @@
 // byte-by-byte statement of the rules the tests share: it must give exactly what
 // the loop gives record by record, and must take every usual record it can.
 // Bits of the input pick the framing (the default line ends, LF text or
-// fixed-length records of up to 106 bytes); every
-// build of the copy this processor runs (AVX2, SSE2, a byte at a time) must
-// give the same.
+// fixed-length records of up to 106 bytes); every build of the copy this
+// processor runs (AVX2, SSE2, a byte at a time) must give the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
