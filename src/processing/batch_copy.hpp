@@ -59,8 +59,10 @@ class BatchCopy {
       // Most of a long record: no record ends here, nothing to do.
       if (framing_.template endsNoRecord<Kernels>(block, record_, carried)) continue;
       const BlockEnds found = framing_.template find<Kernels>(block, record_, end_, carried);
-      if (found.usual && countsAsBytes() &&
-          (found.ends == 0 || takeBlockAtOnce(block, found.ends))) {
+      const bool takenAtOnce =
+          found.usual && countsAsBytes() && (found.ends == 0 || takeBlockAtOnce(block, found.ends));
+      // The usual case, with the look record by record laid out of its way.
+      if (takenAtOnce) [[likely]] {
         continue;
       }
       if (!takeRecords(block, framing_.template endsOneByOne<Kernels>(block, found))) {
