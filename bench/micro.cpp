@@ -79,8 +79,9 @@ void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
   for (auto _ : state) {
     std::string_view input(data);
     while (input.size() > (lineFeedText ? 0 : 1)) {
-      const varnok::CopiedRecords copied = varnok::copyUsualRecords(
-          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false, ends);
+      const varnok::CopiedBatch copied = varnok::copyUsualRecords<varnok::ByteColumns>(
+          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false,
+          varnok::RecordFraming{ends});
       input.remove_prefix(copied.consumed);
       records += copied.records;
       benchmark::DoNotOptimize(output.data());
@@ -100,6 +101,31 @@ void LineFeedBatchCopy(benchmark::State& state) {
 }
 BENCHMARK(LineFeedBatchCopy)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
 
+// Fixed-length records of the argument's length, every byte data, through the
+// same batch.
+void FixedLengthBatchCopy(benchmark::State& state) {
+  std::string data(8 << 20, ' ');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37);
+  const auto length = static_cast<int>(state.range(0));
+  std::string output(data.size() + 1, ' ');
+  std::size_t records = 0;
+  for (auto _ : state) {
+    std::string_view input(data);
+    while (input.size() >= static_cast<std::size_t>(length)) {
+      const varnok::CopiedBatch copied = varnok::copyUsualRecords<varnok::ByteColumns>(
+          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false,
+          varnok::RecordFraming{varnok::LineEnds::lf, length});
+      input.remove_prefix(copied.consumed);
+      records += copied.records;
+      benchmark::DoNotOptimize(output.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+BENCHMARK(FixedLengthBatchCopy)->Arg(20)->Arg(80)->Arg(1100);
+
 // The same, as the record loop meets it: one buffer of 256 KiB, just read and
 // so in the cache, copied again and again. Over 8 MiB above, the copy waits
 // for memory, which hides what the loop itself costs.
@@ -114,8 +140,8 @@ void BatchCopyInCache(benchmark::State& state) {
   const std::string data = bufferOfRecords(state);
   std::string output(data.size(), ' ');
   for (auto _ : state) {
-    benchmark::DoNotOptimize(varnok::copyUsualRecords(data, output.data(), output.size(),
-                                                      varnok::ColumnRange{10, 20}, false));
+    benchmark::DoNotOptimize(varnok::copyUsualRecords<varnok::ByteColumns>(
+        data, output.data(), output.size(), varnok::ColumnRange{10, 20}, false));
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
@@ -125,7 +151,8 @@ BENCHMARK(BatchCopyInCache)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');
   for (auto _ : state)
-    benchmark::DoNotOptimize(varnok::stripColumns(record, varnok::ColumnRange{10, 20}));
+    benchmark::DoNotOptimize(
+        varnok::stripColumns<varnok::ByteColumns>(record, varnok::ColumnRange{10, 20}));
 }
 BENCHMARK(StripColumns);
 

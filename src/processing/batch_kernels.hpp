@@ -52,10 +52,10 @@ struct BytewiseKernels {
     return specialMask64<kEnds, false>(at, 64);
   }
 
-  // Whether the 64 bytes at `at` hold no byte of 26 or below
-  // (kHighestRecordByte), and so nothing that ends a record or makes one
-  // unusual.
-  static bool allBytesAbove26(const char* at) {
+  // Whether the 64 bytes at `at` are all data to every way of ending records:
+  // no byte up to kHighestRecordByte, and so nothing that ends a record or
+  // makes one unusual.
+  static bool holdsOnlyData(const char* at) {
     for (int i = 0; i < 64; ++i) {
       if (static_cast<unsigned char>(at[i]) <= kHighestRecordByte) return false;
     }
@@ -95,7 +95,7 @@ struct Sse2Kernels {
     return specialMask64<kEnds, true>(at, 64);
   }
 
-  static bool allBytesAbove26(const char* at) {
+  static bool holdsOnlyData(const char* at) {
     const __m128i limit = _mm_set1_epi8(static_cast<char>(kHighestRecordByte));
     __m128i low = _mm_setzero_si128();
     for (int part = 0; part < 4; ++part) {
@@ -150,7 +150,7 @@ struct Avx2Kernels {
     return specialMask64<kEnds, true>(at, 64);
   }
 
-  VARNOK_WIDE static bool allBytesAbove26(const char* at) {
+  VARNOK_WIDE static bool holdsOnlyData(const char* at) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
     const __m256i limit = _mm256_set1_epi8(static_cast<char>(kHighestRecordByte));

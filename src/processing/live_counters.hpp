@@ -13,6 +13,7 @@
 
 #include "console/number_format.hpp"
 #include "console/text_console.hpp"
+#include "processing/record_batch.hpp"
 #include "state/run_state.hpp"
 #include "state/screen_layout.hpp"
 
@@ -33,12 +34,12 @@ class LiveCounters {
   }
   // A batch copied straight into the output's space: the input it took is
   // passed over, the output holds its bytes, and both counts move at once.
-  void takeBatch(TextConsole& console, std::size_t consumed, std::size_t produced,
-                 std::size_t records) {
-    state_.inputFile.skipInput(consumed);
-    state_.outputFile.wroteIntoSpace(produced, records);
-    countThrough(console, records);
-    console.poll(records);
+  void takeBatch(TextConsole& console, const CopiedBatch& batch) {
+    state_.inputFile.skipInput(batch.consumed);
+    state_.outputFile.wroteIntoSpace(batch.produced, batch.records);
+    state_.recordsTakenAtOnce += static_cast<double>(batch.recordsAtOnce);
+    countThrough(console, batch.records);
+    console.poll(batch.records);
   }
 
   // The records-out counter drawn afresh for a count that went down, over the

@@ -7,25 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "processing/column_units.hpp"
 #include "state/run_state.hpp"
 
 namespace varnok {
-
-// The record without the columns of the range, as two pieces of it: the bytes
-// in front of beginColumn and those behind endColumn. A record shorter than
-// endColumn is not cut: it is all in `left`.
-struct StrippedRecord {
-  std::string_view left;
-  std::string_view right;
-  bool cut = false;
-};
-
-inline StrippedRecord stripColumns(std::string_view record, ColumnRange columns) {
-  const auto end = static_cast<std::size_t>(columns.endColumn);
-  if (record.size() < end) return StrippedRecord{record, {}, false};
-  const auto begin = static_cast<std::size_t>(columns.beginColumn);
-  return StrippedRecord{record.substr(0, begin - 1), record.substr(end), true};
-}
 
 // Copies every record of the input file to the output file, cut; returns at the
 // end of the input.
@@ -36,9 +21,9 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
 // counter on the screen says so. Nothing happens while no write failed.
 void countOnlyRecordsKept(RunState& state, TextConsole& console);
 
-// Shows a record before (`inRecord`) and after the cut (`outRecord`) and asks
-// whether to go on viewing.
-void viewRecord(std::string_view inRecord, std::string_view outRecord, RunState& state,
+// Shows a record before (`inRecord`) and after the cut (`cut`, what
+// stripColumns kept of it) and asks whether to go on viewing.
+void viewRecord(std::string_view inRecord, const StrippedRecord& cut, RunState& state,
                 TextConsole& console, RunServices& services);
 
 // The column ruler over the viewed records, when watching and where it fits;

@@ -17,6 +17,9 @@ namespace {
 
 using batch::BatchCopy;
 using batch::BytewiseKernels;
+using batch::CarriageReturnFraming;
+using batch::FixedLengthFraming;
+using batch::LineFeedFraming;
 #if defined(__SSE2__)
 using batch::Sse2Kernels;
 #endif
@@ -24,34 +27,35 @@ using batch::Sse2Kernels;
 using batch::Avx2Kernels;
 #endif
 
-// Each way of ending records gets its code to itself, not inlined: the
-// default's is what it is without LF text. Flattened, so that the wide
+// Each framing and each column unit gets its code to itself, not inlined:
+// the default's is what it is without LF text. Flattened, so that the wide
 // instructions reach every part of the loop.
-template <LineEnds kEnds, class Kernels>
-[[gnu::noinline, gnu::flatten]] CopiedRecords copyRecords(std::string_view input, char* output,
-                                                          std::size_t room, ColumnRange columns,
-                                                          bool stopBeforeCut) {
-  return BatchCopy<kEnds, Kernels>(input, output, room, columns, stopBeforeCut).copy();
+template <class Framing, class Unit, class Kernels>
+[[gnu::noinline, gnu::flatten]] CopiedBatch copyRecords(std::string_view input, char* output,
+                                                        std::size_t room, ColumnRange columns,
+                                                        bool stopBeforeCut, Framing framing) {
+  return BatchCopy<Framing, Unit, Kernels>(input, output, room, columns, stopBeforeCut, framing)
+      .copy();
 }
 
 #if defined(VARNOK_WIDE_BATCH)
-template <LineEnds kEnds>
-VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CopiedRecords copyRecordsAvx2(std::string_view input,
-                                                                          char* output,
-                                                                          std::size_t room,
-                                                                          ColumnRange columns,
-                                                                          bool stopBeforeCut) {
-  return BatchCopy<kEnds, Avx2Kernels>(input, output, room, columns, stopBeforeCut).copy();
+template <class Framing, class Unit>
+VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CopiedBatch copyRecordsAvx2(
+    std::string_view input, char* output, std::size_t room, ColumnRange columns, bool stopBeforeCut,
+    Framing framing) {
+  return BatchCopy<Framing, Unit, Avx2Kernels>(input, output, room, columns, stopBeforeCut, framing)
+      .copy();
 }
 #endif
 
-template <class Kernels>
-CopiedRecords copyRecordsWith(std::string_view input, char* output, std::size_t room,
-                              ColumnRange columns, bool stopBeforeCut, LineEnds ends) {
-  return ends == LineEnds::lf
-             ? copyRecords<LineEnds::lf, Kernels>(input, output, room, columns, stopBeforeCut)
-             : copyRecords<LineEnds::crOrCrLf, Kernels>(input, output, room, columns,
-                                                        stopBeforeCut);
+// The framing chosen once a batch: `copy` is called with it.
+template <class Copy>
+CopiedBatch withFraming(RecordFraming framing, ColumnRange columns, const Copy& copy) {
+  if (framing.recordLength != 0) {
+    return copy(FixedLengthFraming(static_cast<std::size_t>(framing.recordLength), columns));
+  }
+  if (framing.lineEnds == LineEnds::lf) return copy(LineFeedFraming(columns));
+  return copy(CarriageReturnFraming(columns));
 }
 
 Instructions bestInstructions() {
@@ -94,25 +98,37 @@ bool canRun(Instructions instructions) {
   }
 }
 
-CopiedRecords copyUsualRecords(std::string_view input, char* output, std::size_t room,
-                               ColumnRange columns, bool stopBeforeCut, LineEnds ends,
-                               Instructions instructions) {
+template <class Unit>
+CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t room,
+                             ColumnRange columns, bool stopBeforeCut, RecordFraming framing,
+                             Instructions instructions) {
   // Chosen once a batch, not tested per record.
   if (instructions == Instructions::best || !canRun(instructions)) instructions = best();
   switch (instructions) {
 #if defined(VARNOK_WIDE_BATCH)
     case Instructions::avx2:
-      return ends == LineEnds::lf
-                 ? copyRecordsAvx2<LineEnds::lf>(input, output, room, columns, stopBeforeCut)
-                 : copyRecordsAvx2<LineEnds::crOrCrLf>(input, output, room, columns, stopBeforeCut);
+      return withFraming(framing, columns, [&](auto framed) {
+        return copyRecordsAvx2<decltype(framed), Unit>(input, output, room, columns, stopBeforeCut,
+                                                       framed);
+      });
 #endif
 #if defined(__SSE2__)
     case Instructions::sse2:
-      return copyRecordsWith<Sse2Kernels>(input, output, room, columns, stopBeforeCut, ends);
+      return withFraming(framing, columns, [&](auto framed) {
+        return copyRecords<decltype(framed), Unit, Sse2Kernels>(input, output, room, columns,
+                                                                stopBeforeCut, framed);
+      });
 #endif
     default:
-      return copyRecordsWith<BytewiseKernels>(input, output, room, columns, stopBeforeCut, ends);
+      return withFraming(framing, columns, [&](auto framed) {
+        return copyRecords<decltype(framed), Unit, BytewiseKernels>(input, output, room, columns,
+                                                                    stopBeforeCut, framed);
+      });
   }
 }
+
+// Each unit's copy, built here.
+template CopiedBatch copyUsualRecords<ByteColumns>(std::string_view, char*, std::size_t,
+                                                   ColumnRange, bool, RecordFraming, Instructions);
 
 }  // namespace varnok

@@ -1,45 +1,85 @@
 // The read-cut-write loop: usual records in batches, everything else one by
-// one, the viewer for each cut record when viewing is on.
+// one, the viewer for each cut record when viewing is on. Built for each column
+// unit; what frames the records is the batch's choice and the reading's below.
+#include <algorithm>
 #include <optional>
+#include <string>
 
 #include "base/failure.hpp"
-#include "processing/fixed_records.hpp"
 #include "processing/live_counters.hpp"
 #include "processing/processing.hpp"
 #include "processing/record_batch.hpp"
 
 namespace varnok {
 
-void runRecordLoop(RunState& state, TextConsole& console, RunServices& services) {
-  // Records of a fixed length have no line ends to look for: a copy of their own.
-  if (state.recordLength != 0) {
-    runFixedRecordLoop(state, console);
-    return;
+namespace {
+
+// Records that end at line ends, one by one: the splitter's.
+class LineEndRecords {
+ public:
+  explicit LineEndRecords(SequentialFile& input) : input_(input) {}
+  bool atEnd() { return input_.atEnd(); }
+  std::string_view next() { return input_.readRecord(); }
+
+ private:
+  SequentialFile& input_;
+};
+
+// Fixed-length records, one by one: nothing needs scanning, but the end of a
+// stretch of input may cut a record in two, and the last may be shorter.
+class FixedLengthRecords {
+ public:
+  FixedLengthRecords(SequentialFile& input, std::size_t length) : input_(input), length_(length) {
+    pieces_.reserve(length);
   }
+  bool atEnd() { return input_.atEnd(); }
+  // The next record, after atEnd said there is one; valid until the next call.
+  std::string_view next() {
+    const std::string_view unread = input_.unreadInput();
+    if (unread.size() >= length_) {
+      input_.skipInput(length_);
+      return unread.substr(0, length_);
+    }
+    pieces_.clear();
+    // atEnd reads the next stretch when there is one.
+    while (pieces_.size() < length_ && !input_.atEnd()) {
+      const std::string_view more = input_.unreadInput();
+      const std::size_t taken = std::min(length_ - pieces_.size(), more.size());
+      pieces_.append(more.substr(0, taken));
+      input_.skipInput(taken);
+    }
+    return pieces_;
+  }
+
+ private:
+  SequentialFile& input_;
+  const std::size_t length_;
+  std::string pieces_;  // a record from more than one stretch, or the last
+};
+
+template <class Unit, class Records>
+void copyRecords(RunState& state, TextConsole& console, RunServices& services, Records& records) {
   LiveCounters counters(state);
-  std::string outRecord;  // built only for the viewer; the writer takes the pieces
   Stage stage = Stage::readRecord;
   try {
     for (;;) {
       // The viewer must see each cut record, so with viewing on a batch stops at one.
-      const CopiedRecords batch = copyUsualRecords(
+      const CopiedBatch batch = copyUsualRecords<Unit>(
           state.inputFile.unreadInput(), state.outputFile.outputSpace(),
-          state.outputFile.outputRoom(), state.columns, state.viewEnabled, state.lineEnds);
+          state.outputFile.outputRoom(), state.columns, state.viewEnabled, state.framing);
       if (batch.records != 0) {
-        counters.takeBatch(console, batch.consumed, batch.produced, batch.records);
+        counters.takeBatch(console, batch);
         continue;
       }
       console.poll();
       stage = Stage::readRecord;
-      if (state.inputFile.atEnd()) return;
-      const std::string_view inRecord = state.inputFile.readRecord();
+      if (records.atEnd()) return;
+      const std::string_view inRecord = records.next();
       counters.countIn(console);
-      const StrippedRecord pieces = stripColumns(inRecord, state.columns);
+      const StrippedRecord pieces = stripColumns<Unit>(inRecord, state.columns);
       if (pieces.cut && state.viewEnabled) {
         stage = Stage::cutRecord;
-        outRecord.assign(pieces.left);
-        outRecord.append(pieces.right);
-        viewRecord(inRecord, outRecord, state, console, services);
+        viewRecord(inRecord, pieces, state, console, services);
       }
       stage = Stage::writeRecord;
       state.outputFile.writeRecord(pieces.left, pieces.right);
@@ -49,6 +89,29 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
     // One try around the whole loop, not one per step: the stage follows the
     // step in a variable.
     rethrowAtStage(stage);
+  }
+}
+
+// The framing of the records read one by one, chosen once for the loop.
+template <class Unit>
+void copyRecordsOfFraming(RunState& state, TextConsole& console, RunServices& services) {
+  if (state.framing.recordLength != 0) {
+    FixedLengthRecords records(state.inputFile,
+                               static_cast<std::size_t>(state.framing.recordLength));
+    copyRecords<Unit>(state, console, services, records);
+  } else {
+    LineEndRecords records(state.inputFile);
+    copyRecords<Unit>(state, console, services, records);
+  }
+}
+
+}  // namespace
+
+void runRecordLoop(RunState& state, TextConsole& console, RunServices& services) {
+  switch (state.columnUnit) {
+    case ColumnUnit::byte:
+      copyRecordsOfFraming<ByteColumns>(state, console, services);
+      return;
   }
 }
 

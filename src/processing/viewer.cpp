@@ -1,5 +1,7 @@
 // The viewer: a cut record before and after the cut, and the question whether
 // to go on viewing.
+#include <string>
+
 #include "base/control_bytes.hpp"
 #include "base/failure.hpp"
 #include "processing/processing.hpp"
@@ -13,9 +15,13 @@ constexpr std::string_view kFiftyBlanks = "                                     
 static_assert(kViewQuestion.size() == 30 && kFiftyBlanks.size() == 50);
 }  // namespace
 
-void viewRecord(std::string_view inRecord, std::string_view outRecord, RunState& state,
+void viewRecord(std::string_view inRecord, const StrippedRecord& cut, RunState& state,
                 TextConsole& console, RunServices& services) {
   atStage(Stage::cutRecord, [&] {
+    // One text, not two pieces: the screen starts a text that does not fit
+    // on the rest of the row on the next row, as a whole.
+    std::string outRecord(cut.left);
+    outRecord.append(cut.right);
     services.clearWorkArea();
     console.placeCursor(layout::kRecordReadRow, 1);
     console.writeText(inRecord);

@@ -143,11 +143,10 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
   RunState state;
   state.ownStreams = own;
   state.columns = line.columns;
-  state.lineEnds = line.lineEnds;
-  state.recordLength = line.recordLength;
+  state.framing = RecordFraming{line.lineEnds, line.recordLength};
   // Fixed-length records: every byte of the input is data, and the output
   // gets no line ends.
-  const LineEnds ends = line.recordLength != 0 ? LineEnds::lf : state.lineEnds;
+  const LineEnds ends = state.framing.filesLineEnds();
   const RecordEnd written = line.recordLength != 0 ? RecordEnd::none : recordEndFor(ends);
   CopyServices services(state);
   ReadsShowProgress reads(quiet, console.screen());

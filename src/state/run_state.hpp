@@ -40,6 +40,20 @@ inline constexpr bool isColumnRange(ColumnRange columns) {
          columns.beginColumn <= columns.endColumn;
 }
 
+// The two choices every copy is built from, each independent of the other.
+// How records are framed: ended by line ends, LF text only from the command
+// line's --lf (the dialogue keeps the default); or, from the command line's
+// --record-length, records of recordLength bytes with no line ends, read and
+// written so (every byte data).
+struct RecordFraming {
+  LineEnds lineEnds = LineEnds::crOrCrLf;
+  int recordLength = 0;  // 0 for records that end at line ends
+  // How the files read and write: for fixed-length records every byte is data.
+  LineEnds filesLineEnds() const { return recordLength != 0 ? LineEnds::lf : lineEnds; }
+};
+// What the columns count: bytes (every byte one column).
+enum class ColumnUnit { byte };
+
 inline constexpr std::string_view kBlankLine =
     "                                                                               ";
 static_assert(kBlankLine.size() == 79);
@@ -50,12 +64,10 @@ struct RunState {
   std::string outputFileName;
   ColumnRange columns;
   bool viewEnabled = false;
-  // How the records of both files end: LF text only from the command line's
-  // --lf; the dialogue keeps the default.
-  LineEnds lineEnds = LineEnds::crOrCrLf;
-  // Records of this many bytes with no line ends, read and written so, from
-  // the command line's --record-length; 0 for records that end at line ends.
-  int recordLength = 0;
+  // The copy's two choices: how the records of both files are framed, and
+  // what their columns count.
+  RecordFraming framing;
+  ColumnUnit columnUnit = ColumnUnit::byte;
   SequentialFile inputFile;
   SequentialFile outputFile;
   // What the output may not be besides the input, as program start found it.
@@ -65,6 +77,9 @@ struct RunState {
   // raised by 1.0 stay exact far beyond any file (up to 2^53).
   double recordsIn = 0.0;
   double recordsOut = 0.0;
+  // Of the records written, those the batch copy took a block at a time, its
+  // fast path: what a test of the record loop sees it take.
+  double recordsTakenAtOnce = 0.0;
 };
 
 // What run control does for the phases. endProgram and restartRun do their

@@ -23,7 +23,7 @@ $emulator "$generator" lines.txt 6 0 300 lf 11
 # And one that fails, on a record over the limit after the first buffer.
 { cat fixed.txt && head -c 40000 /dev/zero | tr '\0' x && printf '\r\n'; } > too_long.txt
 copies=0
-check() {  # INPUT BEGIN END [--lf]
+check() {  # INPUT BEGIN END [OPTIONS: --lf, --record-length N]
   local input=$1 begin=$2 end=$3 lf=${4:-}
   # A copy that hangs fails, in place of holding the run up.
   local status=0 reference_status=0
@@ -48,5 +48,8 @@ check fixed.txt 1 80
 check mixed.txt 3 40
 check mixed.txt 255 255
 check lines.txt 7 12 --lf
+# Fixed-length records, many across the ends of the stretches read, cut and not.
+check mixed.txt 3 40 "--record-length 97"
+check mixed.txt 50 60 "--record-length 23"
 check too_long.txt 5 10
 echo "$copies passed, 0 failed: the same bytes as the reference, on $cpus CPUs"

@@ -1,9 +1,9 @@
 // The record loop's batch copy on arbitrary bytes, columns and room, against a
 // byte-by-byte statement of the rules the tests share: it must give exactly what
 // the loop gives record by record, and must take every usual record it can.
-// Bits of the input pick the line ends (the default ones or LF text); every
-// build of the copy this processor runs (AVX2, SSE2, a byte at a time) must
-// give the same.
+// Bits of the input pick the framing (the default line ends, LF text or
+// fixed-length records of up to 106 bytes); every build of the copy this
+// processor runs (AVX2, SSE2, a byte at a time) must give the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +17,22 @@
 
 namespace {
 
-// The records that end in a line end; the batch never takes the others.
-std::vector<varnok::testing::ReferenceRecord> reference(std::string_view data, bool lineFeedText) {
+// The records that end in a line end, or the whole ones of `recordLength`
+// bytes; the batch never takes the others.
+std::vector<varnok::testing::ReferenceRecord> reference(std::string_view data, bool lineFeedText,
+                                                        int recordLength) {
   std::vector<varnok::testing::ReferenceRecord> records;
+  if (recordLength != 0) {
+    const auto length = static_cast<std::size_t>(recordLength);
+    for (std::size_t at = 0; at + length <= data.size(); at += length) {
+      varnok::testing::ReferenceRecord record;
+      record.bytes = std::string(data.substr(at, length));
+      record.usual = true;
+      record.end = at + length;
+      records.push_back(record);
+    }
+    return records;
+  }
   const varnok::testing::ReferenceSplit split =
       lineFeedText ? varnok::testing::referenceLineFeedRecords(data)
                    : varnok::testing::referenceRecords(data);
@@ -46,15 +59,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // One build's copy against the rules.
 static void check(const std::string& input, varnok::Instructions instructions, int begin, int end,
-                  std::size_t room, bool stopBeforeCut, bool ample, bool lineFeedText) {
+                  std::size_t room, bool stopBeforeCut, bool ample, bool lineFeedText,
+                  int recordLength) {
   const varnok::LineEnds ends = lineFeedText ? varnok::LineEnds::lf : varnok::LineEnds::crOrCrLf;
   std::vector<char> output(room + 1);
   const varnok::ColumnRange columns{static_cast<std::int16_t>(begin),
                                     static_cast<std::int16_t>(end)};
-  const varnok::CopiedRecords got = varnok::copyUsualRecords(input, output.data(), room, columns,
-                                                             stopBeforeCut, ends, instructions);
+  const varnok::CopiedBatch got = varnok::copyUsualRecords<varnok::ByteColumns>(
+      input, output.data(), room, columns, stopBeforeCut, varnok::RecordFraming{ends, recordLength},
+      instructions);
 
-  const auto records = reference(input, lineFeedText);
+  const auto records = reference(input, lineFeedText, recordLength);
+  const std::string lineEnd = recordLength != 0 ? "" : lineFeedText ? "\n" : "\r\n";
   if (got.records > records.size() || got.produced > room) __builtin_trap();
   std::string expected;
   std::size_t consumed = 0;
@@ -63,7 +79,7 @@ static void check(const std::string& input, varnok::Instructions instructions, i
     if (!r.usual) __builtin_trap();
     const bool cut = r.bytes.size() >= static_cast<std::size_t>(end);
     if (cut && stopBeforeCut) __builtin_trap();
-    expected += varnok::testing::referenceCut(r.bytes, begin, end) + (lineFeedText ? "\n" : "\r\n");
+    expected += varnok::testing::referenceCut(r.bytes, begin, end) + lineEnd;
     consumed = r.end;
   }
   if (got.consumed != consumed) __builtin_trap();
@@ -85,11 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t count = size - 4;
   const bool ample = (data[3] & 2) != 0;
   const bool lineFeedText = (data[3] & 4) != 0;
+  const int recordLength = (data[3] & 8) != 0 ? (data[3] >> 4) * 7 + 1 : 0;
   const std::size_t room = ample ? 2 * count + 2 : data[2] * 4u;
   const std::string input(reinterpret_cast<const char*>(data + 4), count);
   for (const varnok::Instructions instructions : kBuilds) {
     if (varnok::canRun(instructions)) {
-      check(input, instructions, begin, end, room, stopBeforeCut, ample, lineFeedText);
+      check(input, instructions, begin, end, room, stopBeforeCut, ample, lineFeedText,
+            recordLength);
     }
   }
   return 0;

@@ -1,6 +1,6 @@
 // The batch copy of fixed-length records: whole records only, as many as the
-// output has room for, each cut by the rule.
-#include "processing/fixed_records.hpp"
+// output has room for, each cut by the rule, in every build this machine runs.
+#include "processing/record_batch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +28,21 @@ TEST(FixedRecords, CopiesWholeRecordsThatFitAndCutsEach) {
       {"cut whole, no room needed", 0, 1, 10, 3, ""},
   };
   for (const auto& c : cases) {
-    std::string output(100, '?');
-    const CopiedFixedRecords copied =
-        copyFixedRecords(input, output.data(), c.room, 10, ColumnRange{c.begin, c.end});
-    EXPECT_EQ(copied.records, c.records) << c.what;
-    EXPECT_EQ(copied.consumed, c.records * 10) << c.what;
-    ASSERT_EQ(copied.produced, c.output.size()) << c.what;
-    EXPECT_EQ(output.substr(0, copied.produced), c.output) << c.what;
-    EXPECT_EQ(output[copied.produced], '?') << c.what << ": wrote past what it says";
+    for (const Instructions build :
+         {Instructions::bytewise, Instructions::sse2, Instructions::avx2}) {
+      if (!canRun(build)) continue;
+      std::string output(100, '?');
+      const CopiedBatch copied =
+          copyUsualRecords<ByteColumns>(input, output.data(), c.room, ColumnRange{c.begin, c.end},
+                                        false, RecordFraming{LineEnds::lf, 10}, build);
+      EXPECT_EQ(copied.records, c.records) << c.what;
+      EXPECT_EQ(copied.consumed, c.records * 10) << c.what;
+      ASSERT_EQ(copied.produced, c.output.size()) << c.what;
+      EXPECT_EQ(output.substr(0, copied.produced), c.output) << c.what;
+      EXPECT_EQ(output[copied.produced], '?') << c.what << ": wrote past what it says";
+      EXPECT_EQ(copied.lastRecord, c.records == 0 ? "" : input.substr((c.records - 1) * 10, 10))
+          << c.what;
+    }
   }
 }
 

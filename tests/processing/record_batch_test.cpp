@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +19,9 @@
 #include "base/failure.hpp"
 #include "console/headless_front_end.hpp"
 #include "files/record_splitter.hpp"
+#include "processing/batch_copy.hpp"
 #include "processing/processing.hpp"
+#include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
@@ -31,6 +36,7 @@ struct Batch {
   std::size_t consumed;
   std::size_t records;
   S last;
+  std::size_t atOnce;  // of the records, those taken a block at once
 };
 
 // The builds of the copy this processor runs (the program's `best` among them),
@@ -58,8 +64,8 @@ const std::vector<Instructions>& buildsHere() {
 // 10: a read past the input's end is either a fault the sanitizer sees or a 10
 // that must not count, as the byte after a stretch of the input buffer does
 // not.
-Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false,
-           LineEnds ends = LineEnds::crOrCrLf) {
+Batch copyFramed(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut,
+                 RecordFraming framing) {
   const std::unique_ptr<char[]> bytes(new char[input.size() + 1]);
   input.copy(bytes.get(), input.size());
   bytes[input.size()] = '\n';
@@ -69,19 +75,27 @@ Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBefor
     // The guard bytes past the room must stay untouched.
     const std::unique_ptr<char[]> output(new char[room + 16]);
     std::fill_n(output.get(), room + 16, '#');
-    const CopiedRecords got =
-        copyUsualRecords(view, output.get(), room, columns, stopBeforeCut, ends, build);
+    const CopiedBatch got = copyUsualRecords<ByteColumns>(view, output.get(), room, columns,
+                                                          stopBeforeCut, framing, build);
     EXPECT_LE(got.produced, room);
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
-    batches.push_back(
-        Batch{S(output.get(), got.produced), got.consumed, got.records, S(got.lastRecord)});
+    EXPECT_LE(got.recordsAtOnce, got.records);
+    batches.push_back(Batch{S(output.get(), got.produced), got.consumed, got.records,
+                            S(got.lastRecord), got.recordsAtOnce});
     const Batch& first = batches.front();
     EXPECT_EQ(batches.back().output, first.output);
     EXPECT_EQ(batches.back().consumed, first.consumed);
     EXPECT_EQ(batches.back().records, first.records);
     EXPECT_EQ(batches.back().last, first.last);
+    // Every build walks the same way, only with other instructions.
+    EXPECT_EQ(batches.back().atOnce, first.atOnce);
   }
   return batches.front();
+}
+
+Batch copy(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut = false,
+           LineEnds ends = LineEnds::crOrCrLf) {
+  return copyFramed(input, room, columns, stopBeforeCut, RecordFraming{ends});
 }
 
 struct BatchCase {
@@ -256,6 +270,79 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"line too long for the batch", S(kMaxRecordLength + 1, 'x') + "\n", 1, 1, 40000,
                   false, "", 0, kLf}));
 
+// Records of letters of random lengths, each ended by `lineEnd`, `bytes` of
+// them or a record more.
+S recordsOfLetters(std::size_t shortest, std::size_t longest, const S& lineEnd, std::size_t bytes) {
+  std::mt19937 random(20261223);
+  std::uniform_int_distribution<std::size_t> length(shortest, longest);
+  S text;
+  while (text.size() < bytes) {
+    const std::size_t letters = length(random);
+    for (std::size_t i = 0; i < letters; ++i) text += static_cast<char>('a' + i % 26);
+    text += lineEnd;
+  }
+  return text;
+}
+
+// Plain text, as nearly every file holds it, goes the fast way: a block of 64
+// bytes at once, from its masks, for nearly every record; and so do
+// fixed-length records, whatever their bytes. Where each block needs a look
+// record by record, all its records are still taken, none so.
+TEST(RecordBatch, TakesPlainTextABlockAtOnce) {
+  const struct {
+    const char* what;
+    std::size_t shortest, longest;
+    S lineEnd;
+    LineEnds ends;
+    bool stopBeforeCut;
+    bool atOnce;           // nearly every record a block at once, or none
+    int recordLength = 0;  // fixed-length records of every byte value, not letters
+  } cases[] = {
+      {"CR LF, records of 0 to 20 bytes", 0, 20, "\r\n", LineEnds::crOrCrLf, false, true},
+      {"CR LF, 0 to 160", 0, 160, "\r\n", LineEnds::crOrCrLf, false, true},
+      {"CR LF, 200 to 2000", 200, 2000, "\r\n", LineEnds::crOrCrLf, false, true},
+      {"LF text, 0 to 20", 0, 20, "\n", LineEnds::lf, false, true},
+      {"LF text, 0 to 160", 0, 160, "\n", LineEnds::lf, false, true},
+      {"LF text, 200 to 2000", 200, 2000, "\n", LineEnds::lf, false, true},
+      {"viewing, no record long enough to be cut", 0, 19, "\r\n", LineEnds::crOrCrLf, true, true},
+      {"13 alone ends every record", 0, 160, "\r", LineEnds::crOrCrLf, false, false},
+      {"LF text whose lines end with 13 10", 0, 160, "\r\n", LineEnds::lf, false, false},
+      {"records of 20 bytes", 0, 0, "", LineEnds::lf, false, true, 20},
+      {"records of 80 bytes", 0, 0, "", LineEnds::lf, false, true, 80},
+      {"records of 1100 bytes", 0, 0, "", LineEnds::lf, false, true, 1100},
+      {"records of 1 byte, not cut", 0, 0, "", LineEnds::lf, false, true, 1},
+      {"viewing, records of 19 bytes, not cut", 0, 0, "", LineEnds::lf, true, true, 19},
+  };
+  for (const auto& c : cases) {
+    S input;
+    if (c.recordLength == 0) {
+      input = recordsOfLetters(c.shortest, c.longest, c.lineEnd, 64 * 1024);
+    } else {
+      for (std::size_t i = 0; i < 64 * 1024 + 7; ++i) input += static_cast<char>(i * 37);
+    }
+    const Batch got = copyFramed(input, 2 * input.size() + 400, ColumnRange{10, 20},
+                                 c.stopBeforeCut, RecordFraming{c.ends, c.recordLength});
+    std::size_t lineEnds = 0;
+    for (std::size_t at = input.find(c.lineEnd); c.recordLength == 0 && at != S::npos;
+         at = input.find(c.lineEnd, at + c.lineEnd.size())) {
+      ++lineEnds;
+    }
+    // All records but, for a 13 that is the last byte, the last one (a 10 may
+    // follow it in the next stretch of input); all whole fixed-length ones.
+    const std::size_t records = c.recordLength != 0
+                                    ? input.size() / static_cast<std::size_t>(c.recordLength)
+                                : c.lineEnd == "\r" ? lineEnds - 1
+                                                    : lineEnds;
+    EXPECT_EQ(got.records, records) << c.what;
+    if (c.atOnce) {
+      EXPECT_GE(got.atOnce * 10, got.records * 9)
+          << c.what << ": " << got.atOnce << " of " << got.records << " records a block at once";
+    } else {
+      EXPECT_EQ(got.atOnce, 0u) << c.what;
+    }
+  }
+}
+
 // Everything the batch took must be what the record loop makes of the same
 // bytes, record by record: the splitter, the removal rule, 13 and 10.
 class WholeInput : public ByteSource {
@@ -295,11 +382,12 @@ std::vector<LoopRecord> recordByRecord(const S& input, LineEnds ends) {
 }
 
 // What the loop writes for the first `count` records, and whether it cut any.
+template <class Unit = ByteColumns>
 S writtenByTheLoop(const std::vector<LoopRecord>& loop, std::size_t count, ColumnRange columns,
                    LineEnds ends, bool* cut = nullptr) {
   S written;
   for (std::size_t i = 0; i < std::min(count, loop.size()); ++i) {
-    const StrippedRecord pieces = stripColumns(loop[i].record, columns);
+    const StrippedRecord pieces = stripColumns<Unit>(loop[i].record, columns);
     written += S(pieces.left) + S(pieces.right) + (ends == LineEnds::lf ? "\n" : "\r\n");
     if (cut != nullptr && pieces.cut) *cut = true;
   }
@@ -307,11 +395,12 @@ S writtenByTheLoop(const std::vector<LoopRecord>& loop, std::size_t count, Colum
 }
 
 // What the batch took is the first records of the loop, written the same way.
+template <class Unit = ByteColumns>
 void expectSameAsTheLoop(const Batch& got, const std::vector<LoopRecord>& loop, ColumnRange columns,
                          bool stopBeforeCut, LineEnds ends) {
   ASSERT_LE(got.records, loop.size());
   bool cut = false;
-  EXPECT_EQ(got.output, writtenByTheLoop(loop, got.records, columns, ends, &cut));
+  EXPECT_EQ(got.output, writtenByTheLoop<Unit>(loop, got.records, columns, ends, &cut));
   if (stopBeforeCut) {
     EXPECT_FALSE(cut);
   }
@@ -409,26 +498,36 @@ class NoServices : public RunServices {
   ConsoleDevice* consoleDevice() override { return nullptr; }
 };
 
-S copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input, ColumnRange columns,
-                     LineEnds ends) {
+struct LoopRun {
+  S output;
+  double recordsIn = 0;
+  double recordsAtOnce = 0;  // taken by the batch a block at once
+};
+
+// A `recordLength` of other than 0 reads fixed-length records, as the command
+// line's --record-length does.
+LoopRun copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input,
+                           ColumnRange columns, LineEnds ends, int recordLength = 0) {
   testing::spit(folder / "in", input);
   HeadlessFrontEnd frontEnd(-1, -1);
   TextConsole console(frontEnd);
   NoServices services;
   RunState state;
   state.columns = columns;
-  state.lineEnds = ends;
+  state.framing = RecordFraming{ends, recordLength};
   state.inputFile.openForReading((folder / "in").string(), nullptr, ends);
   state.outputFile.openForWriting((folder / "out").string(), state.inputFile, state.ownStreams,
-                                  nullptr, recordEndFor(ends));
+                                  nullptr,
+                                  recordLength != 0 ? RecordEnd::none : recordEndFor(ends));
   state.outputFile.beginWriting();
   runRecordLoop(state, console, services);
   state.inputFile.close();
   state.outputFile.close();
-  S output(std::filesystem::file_size(folder / "out"), ' ');
+  LoopRun run{S(std::filesystem::file_size(folder / "out"), ' '), state.recordsIn,
+              state.recordsTakenAtOnce};
   std::ifstream(folder / "out", std::ios::binary)
-      .read(output.data(), static_cast<std::streamsize>(output.size()));
-  return output;
+      .read(run.output.data(), static_cast<std::streamsize>(run.output.size()));
+  return run;
 }
 
 void agreeWithTheRecordLoopAtTheBufferEdge(LineEnds ends) {
@@ -449,7 +548,7 @@ void agreeWithTheRecordLoopAtTheBufferEdge(LineEnds ends) {
         // Cut records, which shift the output buffer's end away, once.
         if (columns.endColumn == 5 && position != kStretch - 1) continue;
         const S expected = writtenByTheLoop(loop, loop.size(), columns, ends);
-        EXPECT_EQ(copyThroughTheLoop(folder, input, columns, ends), expected)
+        EXPECT_EQ(copyThroughTheLoop(folder, input, columns, ends).output, expected)
             << "line end " << ::testing::PrintToString(kind) << " at " << position << ", columns "
             << columns.beginColumn << " to " << columns.endColumn;
       }
@@ -526,6 +625,207 @@ TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomInput) {
 
 TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomLineFeedText) {
   agreeWithTheRecordLoopOnRandomInput(LineEnds::lf);
+}
+
+// Fixed-length records of any bytes: the whole records at the front, each cut
+// by the rule, as many as fit, and with room to spare all of them, whatever
+// their length and the columns; inputs of up to a few blocks (of about 4 KiB
+// of records) and the records left after the last.
+TEST(RecordBatch, AgreesWithTheRuleOnRandomFixedLengthRecords) {
+  std::mt19937 random(20261223);
+  for (int trial = 0; trial < 6000; ++trial) {
+    const bool short_ = trial % 3 != 0;
+    const int length = std::uniform_int_distribution<int>(1, short_ ? 70 : 300)(random);
+    const auto bytes = static_cast<std::size_t>(length);
+    const std::size_t most = trial % 2 == 0 ? 700 : 13000;
+    S input(std::uniform_int_distribution<std::size_t>(0, most)(random), ' ');
+    for (char& byte : input) byte = static_cast<char>(random());
+    const bool wide = trial % 5 == 0;
+    const auto begin =
+        static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, wide ? 70 : 12)(random));
+    const auto end = static_cast<std::int16_t>(
+        std::uniform_int_distribution<int>(begin, wide ? 90 : 14)(random));
+    const bool stopBeforeCut = trial % 4 == 0;
+    const bool ample = trial % 2 == 0;
+    const std::size_t room = ample ? 2 * input.size() + 400
+                                   : std::uniform_int_distribution<std::size_t>(0, most)(random);
+    const Batch got = copyFramed(input, room, ColumnRange{begin, end}, stopBeforeCut,
+                                 RecordFraming{LineEnds::lf, length});
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ": records of " << length
+                                      << ", columns " << begin << " to " << end << ", room " << room
+                                      << (stopBeforeCut ? ", stopping before a cut" : ""));
+    const auto whole = input.size() / bytes;
+    ASSERT_LE(got.records, whole);
+    S expected;
+    for (std::size_t i = 0; i < got.records; ++i) {
+      expected += testing::referenceCut(input.substr(i * bytes, bytes), begin, end);
+    }
+    ASSERT_EQ(got.output, expected);
+    ASSERT_EQ(got.consumed, got.records * bytes);
+    ASSERT_EQ(got.last, got.records == 0 ? S() : input.substr((got.records - 1) * bytes, bytes));
+    const bool cut = length >= end;
+    if (stopBeforeCut && cut) {
+      ASSERT_EQ(got.records, 0u);
+    } else if (ample) {
+      ASSERT_EQ(got.records, whole);
+    } else if (got.records < whole) {
+      // Stopped for want of room: the next record would not have fitted.
+      const std::size_t next =
+          testing::referenceCut(input.substr(got.records * bytes, bytes), begin, end).size();
+      ASSERT_GT(got.output.size() + next, room);
+    }
+  }
+}
+
+// The record loop hands plain text to the batch copy, and the batch takes it
+// the fast way, whatever frames the records: more than one stretch of input
+// (256 KiB) and of the output buffer.
+TEST(RecordLoop, TakesPlainTextABlockAtOnce) {
+  const struct {
+    const char* what;
+    S lineEnd;
+    LineEnds ends;
+    int recordLength;
+  } cases[] = {
+      {"CR LF", "\r\n", LineEnds::crOrCrLf, 0},
+      {"LF text", "\n", LineEnds::lf, 0},
+      {"records of 80 bytes", "", LineEnds::lf, 80},
+  };
+  const testing::TemporaryFolder folder("loop");
+  for (const auto& c : cases) {
+    const S input = recordsOfLetters(0, 160, c.lineEnd, 1024 * 1024);
+    const LoopRun run =
+        copyThroughTheLoop(folder, input, ColumnRange{10, 20}, c.ends, c.recordLength);
+    const double records =
+        c.recordLength != 0
+            ? static_cast<double>((input.size() + 79) / 80)
+            : static_cast<double>(std::count(input.begin(), input.end(), c.lineEnd.back()));
+    EXPECT_EQ(run.recordsIn, records) << c.what;
+    EXPECT_GE(run.recordsAtOnce, 0.9 * run.recordsIn)
+        << c.what << ": " << run.recordsAtOnce << " of " << run.recordsIn
+        << " records a block at once";
+  }
+}
+
+// A column unit of the tests' own, as a unit is added: one piece that the
+// batch copy and the rule are built with. "~" and the byte after it in the
+// record are one column, so that a cut never splits the two; every other byte
+// is one. A block without a "~" counts as bytes do.
+struct PairedColumns {
+  static std::optional<ColumnBytes> find(std::string_view record, ColumnRange columns) {
+    std::size_t at = 0;
+    std::size_t first = 0;
+    for (int column = 1; column <= columns.endColumn; ++column) {
+      if (at == record.size()) return std::nullopt;
+      if (column == columns.beginColumn) first = at;
+      at += record[at] == '~' && at + 1 < record.size() ? 2 : 1;
+    }
+    return ColumnBytes{first, at};
+  }
+  static constexpr bool kEveryBlockCountsAsBytes = false;
+  static bool countsAsBytes(const char* block, std::size_t count) {
+    return std::memchr(block, '~', count) == nullptr;
+  }
+};
+
+TEST(ColumnUnit, CutsWhereTheUnitPutsTheColumns) {
+  const struct {
+    S record;
+    std::int16_t begin, end;
+    S kept;
+    bool cut;
+  } cases[] = {
+      {"ab~cd", 2, 3, "ad", true}, {"ab~cd", 3, 3, "abd", true}, {"a~", 2, 2, "a", true},
+      {"~~~", 1, 1, "~", true},    {"a~b", 3, 3, "a~b", false},  {"x~y~z", 1, 3, "", true},
+      {"", 1, 1, "", false},
+  };
+  for (const auto& c : cases) {
+    const StrippedRecord got = stripColumns<PairedColumns>(c.record, ColumnRange{c.begin, c.end});
+    EXPECT_EQ(S(got.left) + S(got.right), c.kept) << c.record << " " << c.begin << "-" << c.end;
+    EXPECT_EQ(got.cut, c.cut) << c.record << " " << c.begin << "-" << c.end;
+  }
+}
+
+// The batch copy with that unit, byte at a time and with SSE2 where there is.
+template <class Kernels>
+Batch copyByPairs(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut,
+                  LineEnds ends) {
+  S output(room + 16, '#');
+  const CopiedBatch got =
+      ends == LineEnds::lf
+          ? batch::BatchCopy<batch::LineFeedFraming, PairedColumns, Kernels>(
+                input, output.data(), room, columns, stopBeforeCut, batch::LineFeedFraming(columns))
+                .copy()
+          : batch::BatchCopy<batch::CarriageReturnFraming, PairedColumns, Kernels>(
+                input, output.data(), room, columns, stopBeforeCut,
+                batch::CarriageReturnFraming(columns))
+                .copy();
+  EXPECT_EQ(output.substr(room), S(16, '#'));
+  return Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord),
+               got.recordsAtOnce};
+}
+
+// Where a "~" is, the records around it are cut one by one, by the unit;
+// elsewhere a block at once, as bytes. Without a "~" the copy is the byte
+// unit's, fast path and all.
+void cutByTheUnit(LineEnds ends) {
+  const bool lineFeedText = ends == LineEnds::lf;
+  std::mt19937 random(20261223);
+  std::size_t atOnce = 0, oneByOne = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    // None at all, one now and then, or many.
+    const int pairs = trial % 3 == 0 ? 0 : trial % 3 == 1 ? 400 : 20;
+    const int letters = std::uniform_int_distribution<int>(2, 100)(random);
+    S input(std::uniform_int_distribution<std::size_t>(0, 700)(random), ' ');
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      if (pairs != 0 && std::uniform_int_distribution<int>(0, pairs)(random) == 0) {
+        input[i] = '~';
+      } else if (std::uniform_int_distribution<int>(0, letters)(random) == 0) {
+        input[i] = lineFeedText ? '\n' : '\r';
+        if (!lineFeedText && i + 1 < input.size()) input[++i] = '\n';
+      } else {
+        input[i] = static_cast<char>('a' + i % 26);
+      }
+    }
+    const auto begin = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 12)(random));
+    const auto end =
+        static_cast<std::int16_t>(std::uniform_int_distribution<int>(begin, 14)(random));
+    const ColumnRange columns{begin, end};
+    const bool stopBeforeCut = trial % 5 == 0;
+    const std::size_t room = trial % 2 == 0
+                                 ? 2 * input.size() + 400
+                                 : std::uniform_int_distribution<std::size_t>(0, 700)(random);
+    std::vector<Batch> builds{
+        copyByPairs<batch::BytewiseKernels>(input, room, columns, stopBeforeCut, ends)};
+#if defined(__SSE2__)
+    builds.push_back(copyByPairs<batch::Sse2Kernels>(input, room, columns, stopBeforeCut, ends));
+#endif
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    for (const Batch& got : builds) {
+      expectSameAsTheLoop<PairedColumns>(got, recordByRecord(input, ends), columns, stopBeforeCut,
+                                         ends);
+      EXPECT_EQ(got.atOnce, builds.front().atOnce);
+    }
+    if (pairs == 0) {
+      const Batch bytes = copy(input, room, columns, stopBeforeCut, ends);
+      EXPECT_EQ(builds.front().output, bytes.output);
+      EXPECT_EQ(builds.front().atOnce, bytes.atOnce);
+    }
+    if (::testing::Test::HasFailure()) return;
+    atOnce += builds.front().atOnce;
+    oneByOne += builds.front().records - builds.front().atOnce;
+  }
+  // Both ways were taken, many times.
+  EXPECT_GT(atOnce, 10000u);
+  EXPECT_GT(oneByOne, 10000u);
+}
+
+TEST(RecordBatch, CutsByTheUnitWhereColumnsAreNotBytes) {
+  cutByTheUnit(LineEnds::crOrCrLf);
+}
+
+TEST(RecordBatch, CutsByTheUnitWhereColumnsAreNotBytesInLineFeedText) {
+  cutByTheUnit(LineEnds::lf);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class StripColumnsTest : public ::testing::TestWithParam<StripCase> {};
 
 TEST_P(StripColumnsTest, WorkedExamples) {
   const StripCase& c = GetParam();
-  const StrippedRecord got = stripColumns(c.record, ColumnRange{c.begin, c.end});
+  const StrippedRecord got = stripColumns<ByteColumns>(c.record, ColumnRange{c.begin, c.end});
   EXPECT_EQ(std::string(got.left) + std::string(got.right), c.result);
   EXPECT_EQ(got.cut, c.cut);
 }
@@ -46,7 +46,7 @@ TEST(StripColumns, AgreesWithByteByByteRuleOnRandomRecords) {
     std::string record(std::uniform_int_distribution<std::size_t>(0, 400)(random), ' ');
     for (char& c : record)
       c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
-    const StrippedRecord got = stripColumns(
+    const StrippedRecord got = stripColumns<ByteColumns>(
         record, ColumnRange{static_cast<std::int16_t>(begin), static_cast<std::int16_t>(end)});
     ASSERT_EQ(std::string(got.left) + std::string(got.right),
               testing::referenceCut(record, begin, end))
