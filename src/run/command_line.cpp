@@ -12,7 +12,7 @@ const char* const kUsage =
     "       varnok --help | --version\n"
     "\n"
     "Copies the text file INPUT to the separate file OUTPUT and removes the\n"
-    "columns BEGIN to END (1 to 255, counted from 1, END not below BEGIN) from\n"
+    "columns BEGIN to END (1 to 32767, counted from 1, END not below BEGIN) from\n"
     "every record at least END bytes long. Every record is written with a\n"
     "carriage return and a line feed (with --lf, a line feed alone; with\n"
     "--record-length, nothing).\n"
@@ -133,11 +133,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   if (line.inputName == line.outputName && line.inputName != "-") {
     return wrong("the input and the output must be different names");
   }
-  if (!column(operands[2], line.columns.beginColumn) || !isColumn(line.columns.beginColumn)) {
-    return wrong("BEGIN must be 1 - 255, not " + quotedWord(operands[2]));
+  // Records may be as long as kMaxRecordLength, and so may the columns
+  // named here; the dialogue keeps to its 255.
+  const auto isLongColumn = [](std::int16_t value) {
+    return value >= 1 && static_cast<std::size_t>(value) <= kMaxRecordLength;
+  };
+  if (!column(operands[2], line.columns.beginColumn) || !isLongColumn(line.columns.beginColumn)) {
+    return wrong("BEGIN must be 1 - 32767, not " + quotedWord(operands[2]));
   }
-  if (!column(operands[3], line.columns.endColumn) || !isColumnRange(line.columns)) {
-    return wrong("END must be 1 - 255 and not below BEGIN, not " + quotedWord(operands[3]));
+  if (!column(operands[3], line.columns.endColumn) || !isLongColumn(line.columns.endColumn) ||
+      line.columns.endColumn < line.columns.beginColumn) {
+    return wrong("END must be 1 - 32767 and not below BEGIN, not " + quotedWord(operands[3]));
   }
   line.mode = CommandLine::Mode::copy;
   return line;

@@ -56,15 +56,16 @@ std::string progressText(std::uint64_t bytes, std::optional<std::uint64_t> total
                          CopyState state, std::size_t columns) {
   // A file that grows under the copy: its size at the start says nothing of
   // what is left.
-  if (total && bytes > *total) total.reset();
+  const bool sized = total.has_value() && bytes <= *total;
+  const std::uint64_t size = sized ? *total : 0;
   std::string text = state == CopyState::stopped ? "stopped at " : "";
   text += amount(static_cast<double>(bytes));
-  if (total) {
-    text += " of " + amount(static_cast<double>(*total));
-    if (*total != 0) {
-      const std::uint64_t share =
-          std::min<std::uint64_t>(100, static_cast<std::uint64_t>(static_cast<double>(bytes) * 100 /
-                                                                  static_cast<double>(*total)));
+  if (sized) {
+    text += " of " + amount(static_cast<double>(size));
+    if (size != 0) {
+      const std::uint64_t share = std::min<std::uint64_t>(
+          100,
+          static_cast<std::uint64_t>(static_cast<double>(bytes) * 100 / static_cast<double>(size)));
       text += " (" + std::to_string(share) + "%)";
     }
   }
@@ -75,8 +76,8 @@ std::string progressText(std::uint64_t bytes, std::optional<std::uint64_t> total
     time = ", in " + duration(seconds);
   } else if (state == CopyState::stopped) {
     time = ", after " + duration(seconds);
-  } else if (total && rate > 0) {
-    const double left = *total > bytes ? static_cast<double>(*total - bytes) / rate : 0;
+  } else if (sized && rate > 0) {
+    const double left = size > bytes ? static_cast<double>(size - bytes) / rate : 0;
     time = ", " + duration(left) + " left";
   }
   // The last column stays free: a terminal that wraps once a line reaches it

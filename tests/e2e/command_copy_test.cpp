@@ -18,6 +18,7 @@
 #include "support/answers.hpp"
 #include "support/headless_run.hpp"
 #include "support/program.hpp"
+#include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
 
@@ -75,6 +76,29 @@ std::string awkwardInput(std::mt19937& random) {
     input += record + (i % 31 == 0 ? "\r" : "\r\n");
   }
   return input + std::string("\x1a") + "ignored\r\n";
+}
+
+// Columns as far as the longest record: long records cut past the
+// dialogue's 255 by the rule, those shorter than END kept whole.
+TEST_F(CommandCopyTest, ColumnsGoAsFarAsTheLongestRecord) {
+  std::mt19937 random(20270103);
+  std::string input;
+  for (int i = 0; i < 400; ++i) {
+    std::string record(std::uniform_int_distribution<std::size_t>(0, 1500)(random), ' ');
+    for (char& c : record)
+      c = static_cast<char>(std::uniform_int_distribution<int>(32, 126)(random));
+    input += record + "\r\n";
+  }
+  input += std::string(32767, 'L') + "\r\n";
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << input;
+  for (const auto& [begin, end] : {std::pair{260, 280}, {1, 300}, {700, 1400}, {32767, 32767}}) {
+    const Copy copy = run({"in.txt", "out.txt", std::to_string(begin), std::to_string(end)});
+    ASSERT_EQ(copy.status, 0) << copy.errors;
+    EXPECT_TRUE(slurp(dir_ / "out.txt") == varnok::testing::referenceOutput(input, begin, end))
+        << "columns " << begin << " to " << end;
+  }
+  const Copy past = run({"in.txt", "out.txt", "32768", "32768"});
+  EXPECT_EQ(past.status, 2);
 }
 
 TEST_F(CommandCopyTest, WritesWhatTheDialogueWrites) {

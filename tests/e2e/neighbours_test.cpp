@@ -437,7 +437,7 @@ TEST_F(NeighboursTest, WordsInMessagesCannotTalkToTheTerminal) {
       {{"--fast\x1B[2J", "a", "b", "1", "2"},
        "varnok: unknown option $'--fast\\033[2J'\nTry 'varnok --help'.\n"},
       {{"a", "b", "1\x07", "2"},
-       "varnok: BEGIN must be 1 - 255, not $'1\\a'\nTry 'varnok --help'.\n"},
+       "varnok: BEGIN must be 1 - 32767, not $'1\\a'\nTry 'varnok --help'.\n"},
   };
   for (const Case& c : cases) {
     const Copy copy = run(c.words);

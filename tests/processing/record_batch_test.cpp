@@ -627,6 +627,49 @@ TEST(RecordBatch, AgreesWithTheRecordLoopOnRandomLineFeedText) {
   agreeWithTheRecordLoopOnRandomInput(LineEnds::lf);
 }
 
+// The command line takes columns up to the longest record: records of
+// hundreds to thousands of bytes, cut far past 255 (and at 32767), agree with
+// the record loop in every framing, by line ends or fixed length.
+TEST(RecordBatch, AgreesWithTheRecordLoopForColumnsPastTheDialogues) {
+  std::mt19937 random(20270103);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const LineEnds ends = trial % 2 == 0 ? LineEnds::crOrCrLf : LineEnds::lf;
+    S input(std::uniform_int_distribution<std::size_t>(0, 12000)(random), 'x');
+    const int spacing = std::uniform_int_distribution<int>(200, 4000)(random);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      if (std::uniform_int_distribution<int>(0, spacing)(random) == 0) {
+        input[i] = ends == LineEnds::lf ? '\n' : '\r';
+        if (ends == LineEnds::crOrCrLf && i + 1 < input.size()) input[++i] = '\n';
+      } else {
+        input[i] = static_cast<char>('a' + i % 26);
+      }
+    }
+    const bool longest = trial % 10 == 0;
+    const auto begin = static_cast<std::int16_t>(
+        longest ? 32767 : std::uniform_int_distribution<int>(1, 3000)(random));
+    const auto end = static_cast<std::int16_t>(
+        longest ? 32767 : std::uniform_int_distribution<int>(begin, 3500)(random));
+    const bool stopBeforeCut = trial % 3 == 0;
+    const std::size_t room = std::uniform_int_distribution<std::size_t>(0, 14000)(random);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", columns " << begin << " to " << end
+                                      << ", room " << room);
+    expectSameAsTheLoop(copy(input, room, ColumnRange{begin, end}, stopBeforeCut, ends),
+                        recordByRecord(input, ends), ColumnRange{begin, end}, stopBeforeCut, ends);
+    if (::testing::Test::HasFailure()) return;
+    // The same bytes as fixed-length records.
+    const int shortest = std::clamp(end - 100, 1, 4000);
+    const int length = std::uniform_int_distribution<int>(shortest, 4000)(random);
+    const auto bytes = static_cast<std::size_t>(length);
+    const Batch fixed = copyFramed(input, 2 * input.size() + 400, ColumnRange{begin, end}, false,
+                                   RecordFraming{LineEnds::lf, length});
+    S expected;
+    for (std::size_t i = 0; i < input.size() / bytes; ++i) {
+      expected += testing::referenceCut(input.substr(i * bytes, bytes), begin, end);
+    }
+    ASSERT_EQ(fixed.output, expected) << "records of " << length;
+  }
+}
+
 // Fixed-length records of any bytes: the whole records at the front, each cut
 // by the rule, as many as fit, and with room to spare all of them, whatever
 // their length and the columns; inputs of up to a few blocks (of about 4 KiB
