@@ -29,7 +29,8 @@ class Dialogue {
             [&] { state_.inputFileName = askText(layout::kInputNameRow, kInputPrompt); });
     atStage(Stage::openInput, [&] {
       state_.inputFile.close();
-      state_.inputFile.openForReading(state_.inputFileName, services_.consoleDevice());
+      state_.inputFile.openForReading(state_.inputFileName, services_.consoleDevice(),
+                                      state_.framing.filesLineEnds());
     });
   }
 
@@ -47,8 +48,10 @@ class Dialogue {
     });
     atStage(Stage::openOutput, [&] {
       state_.outputFile.close();
-      state_.outputFile.openForWriting(state_.outputFileName, state_.inputFile, state_.ownStreams,
-                                       services_.consoleDevice());
+      const RecordFraming framing = state_.framing;
+      state_.outputFile.openForWriting(
+          state_.outputFileName, state_.inputFile, state_.ownStreams, services_.consoleDevice(),
+          framing.recordLength != 0 ? RecordEnd::none : recordEndFor(framing.lineEnds));
     });
   }
 

@@ -6,7 +6,7 @@
 namespace varnok {
 
 const char* const kUsage =
-    "Usage: varnok\n"
+    "Usage: varnok [--lf | --record-length N]\n"
     "       varnok [--summary] [--progress] [--lf | --record-length N]\n"
     "              INPUT OUTPUT BEGIN END\n"
     "       varnok --help | --version\n"
@@ -19,7 +19,8 @@ const char* const kUsage =
     "\n"
     "Without arguments it asks for everything on a terminal of 80 x 25 (80 x 24\n"
     "without the key labels), or reads the answers from standard input when\n"
-    "that is not a terminal.\n"
+    "that is not a terminal; --lf or --record-length N alone asks the same and\n"
+    "reads and writes the records by that rule.\n"
     "\n"
     "  -            as INPUT: standard input; as OUTPUT: standard output\n"
     "  --summary    write the records in, out and dropped to standard error\n"
@@ -117,6 +118,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   }
   if (line.recordLength != 0 && line.lineEnds == LineEnds::lf) {
     return wrong("--record-length and --lf do not go together");
+  }
+  // A record rule alone: the dialogue, reading and writing by that rule.
+  const bool ruleGiven = line.recordLength != 0 || line.lineEnds == LineEnds::lf;
+  if (operands.empty() && ruleGiven && !line.summary && !line.progress) {
+    line.mode = CommandLine::Mode::dialogue;
+    return line;
   }
   if (operands.size() < 4) {
     static constexpr std::string_view kOperands[] = {"INPUT", "OUTPUT", "BEGIN", "END"};

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <csignal>
 #include <new>
+#include <string>
 
 #include "base/signals.hpp"
 #include "console/screen.hpp"
@@ -39,6 +40,17 @@ constexpr std::string_view kTitle = "VARNOK  Ver. " VARNOK_VERSION;
 constexpr std::string_view kNotice =
     "Every answer ends with Enter; Ctrl+C during an answer ends the program.";
 constexpr std::string_view kDescription = "Removes range of columns: separate output file.";
+
+// The record rule in force where it is not the usual one (records ended by
+// 13, or 13 and 10), as the command line gave it.
+std::string recordRuleText(RecordFraming framing) {
+  if (framing.recordLength != 0) {
+    return "Records of " + std::to_string(framing.recordLength) +
+           " bytes, no line ends (--record-length " + std::to_string(framing.recordLength) + ")";
+  }
+  if (framing.lineEnds == LineEnds::lf) return "Records end at LF (--lf)";
+  return "";
+}
 }  // namespace
 
 int RunFlow::runProgram() {
@@ -68,6 +80,7 @@ void RunFlow::startProgram() {
   failureState_.trapArmed = true;
   state_ = std::make_unique<RunState>();
   state_->ownStreams = ownStreams_;
+  state_->framing = framing_;
   displayKind_ = kind;
   profile_ = profileFor(kind);
 }
@@ -81,6 +94,11 @@ void RunFlow::titleBlock() {
   console_.writeText(kNotice, true);
   console_.placeCursor(layout::kDescriptionRow, 1);
   console_.writeText(kDescription, true);
+  const std::string rule = recordRuleText(framing_);
+  if (!rule.empty()) {
+    console_.placeCursor(layout::kRecordRuleRow, 1);
+    console_.writeText(rule, true);
+  }
 }
 
 void RunFlow::runPhases() {

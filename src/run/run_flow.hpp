@@ -30,9 +30,10 @@ struct FailureState {
 class RunFlow final : public RunServices, public ConsoleDevice {
  public:
   // `ownStreams`: what no output may be besides the input, for every run
-  // from here on.
-  RunFlow(TextConsole& console, const OwnStreams& ownStreams)
-      : console_(console), ownStreams_(ownStreams) {}
+  // from here on; `framing`: how every run's records end (the command line's
+  // --lf or --record-length given alone).
+  RunFlow(TextConsole& console, const OwnStreams& ownStreams, RecordFraming framing = {})
+      : console_(console), ownStreams_(ownStreams), framing_(framing) {}
 
   // Runs the program to its end and gives the exit status.
   int runProgram();
@@ -71,6 +72,7 @@ class RunFlow final : public RunServices, public ConsoleDevice {
 
   TextConsole& console_;
   const OwnStreams ownStreams_;
+  const RecordFraming framing_;
   std::unique_ptr<RunState> state_;
   FailureState failureState_;
   DisplayKind displayKind_ = DisplayKind::colour;

@@ -10,6 +10,9 @@ namespace varnok::layout {
 inline constexpr int kTitleRow = 1;
 inline constexpr int kNoticeRow = 2;
 inline constexpr int kDescriptionRow = 3;
+// Left empty but for a record rule other than the usual one (given on the
+// command line).
+inline constexpr int kRecordRuleRow = 4;
 
 // The dialogue's questions, each on its own row.
 inline constexpr int kInputNameRow = 5;

@@ -79,6 +79,44 @@ class LineFeedTextTest : public ::testing::Test {
   const fs::path& dir_ = folder_.path();
 };
 
+// The record rule given alone starts the dialogue with it, named on row 4:
+// a Linux text file of many lines is read line by line (without it, all one
+// record and too long), fixed-length records by their length.
+TEST_F(LineFeedTextTest, TheRuleAloneStartsTheDialogueWithIt) {
+  S lines;
+  for (int i = 0; i < 2000; ++i) lines += "abcdefghij " + std::to_string(i % 10) + "\n";
+  write("in.txt", lines);
+  write("fixed.dat", "abcdefghij0123456789");
+  const struct {
+    std::vector<std::string> words;
+    const char* input;
+    const char* rule;
+    std::string expected;
+  } cases[] = {
+      {{"--lf"},
+       "in.txt",
+       "Records end at LF (--lf)",
+       varnok::testing::referenceLineFeedOutput(lines, 3, 5)},
+      {{"--record-length", "10"},
+       "fixed.dat",
+       "Records of 10 bytes, no line ends (--record-length 10)",
+       "abfghij0156789"},
+  };
+  for (const auto& c : cases) {
+    const Copy copy =
+        runPiped(c.words, S(c.input) + "\rout.txt\r3\r5\rn\r\r", Stream::file("screen"));
+    EXPECT_EQ(copy.status, 0) << c.rule << copy.errors;
+    EXPECT_TRUE(slurp(dir_ / "out.txt") == c.expected) << c.rule;
+    const S screen = slurp(dir_ / "screen");
+    const std::size_t row4 = [&] {
+      std::size_t at = 0;
+      for (int row = 1; row < 4; ++row) at = screen.find('\n', at) + 1;
+      return at;
+    }();
+    EXPECT_EQ(screen.substr(row4, screen.find('\n', row4) - row4), c.rule) << screen;
+  }
+}
+
 // A 32767-byte line whose 13 is the last byte of the first 256 KiB, the first
 // stretch a file is read in, and whose 10 starts the next.
 std::string longLineAcrossTheFirstStretch() {

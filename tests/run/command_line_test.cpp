@@ -183,7 +183,20 @@ TEST(CommandLine, LfAsksForLineFeedTextAnywhereBeforeTheDoubleDash) {
   ASSERT_EQ(named.mode, Mode::copy) << named.wrong;
   EXPECT_EQ(named.inputName, "--lf");
   EXPECT_EQ(named.lineEnds, LineEnds::crOrCrLf);
-  EXPECT_EQ(parseCommandLine({"--lf"}).mode, Mode::wrong);
+}
+
+// A record rule alone is the dialogue with that rule; with a summary or a
+// progress line it asks for the operands still.
+TEST(CommandLine, ARecordRuleAloneStartsTheDialogueWithIt) {
+  const CommandLine lf = parseCommandLine({"--lf"});
+  EXPECT_EQ(lf.mode, Mode::dialogue);
+  EXPECT_EQ(lf.lineEnds, LineEnds::lf);
+  const CommandLine fixed = parseCommandLine({"--record-length", "80"});
+  EXPECT_EQ(fixed.mode, Mode::dialogue);
+  EXPECT_EQ(fixed.recordLength, 80);
+  EXPECT_EQ(parseCommandLine({"--lf", "--summary"}).mode, Mode::wrong);
+  EXPECT_EQ(parseCommandLine({"--record-length", "80", "--progress"}).mode, Mode::wrong);
+  EXPECT_EQ(parseCommandLine({"--lf", "--record-length", "80"}).mode, Mode::wrong);
 }
 
 TEST(CommandLine, RecordLengthTakesTheNextWordOrTheOneAfterAnEqualsSign) {
