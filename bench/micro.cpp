@@ -67,21 +67,23 @@ void LineFeedSplitting(benchmark::State& state) {
 }
 BENCHMARK(LineFeedSplitting)->Arg(12)->Arg(160);
 
-// The record loop's batch: the records straight from the input buffer into the
-// output buffer, columns 10 to 20 removed.
-void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
-  const bool lineFeedText = ends == varnok::LineEnds::lf;
-  const std::string data =
-      sampleRecords(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8 << 20,
-                    lineFeedText ? "\n" : "\r\n");
+// The record loop's batch: the records of `data` straight from the input
+// buffer into the output buffer, columns 10 to 20 removed, framed so.
+void copyAllInBatches(benchmark::State& state, const std::string& data,
+                      varnok::RecordFraming framing) {
+  // What no batch takes: a last record without its line end (a 13 that may
+  // have its 10 still to come), or less than one fixed-length record.
+  const std::size_t untaken = framing.recordLength != 0
+                                  ? static_cast<std::size_t>(framing.recordLength) - 1
+                              : framing.lineEnds == varnok::LineEnds::lf ? 0
+                                                                         : 1;
   std::string output(data.size() + 1, ' ');
   std::size_t records = 0;
   for (auto _ : state) {
     std::string_view input(data);
-    while (input.size() > (lineFeedText ? 0 : 1)) {
+    while (input.size() > untaken) {
       const varnok::CopiedBatch copied = varnok::copyUsualRecords<varnok::ByteColumns>(
-          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false,
-          varnok::RecordFraming{ends});
+          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false, framing);
       input.remove_prefix(copied.consumed);
       records += copied.records;
       benchmark::DoNotOptimize(output.data());
@@ -90,6 +92,13 @@ void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+
+void copyBatches(benchmark::State& state, varnok::LineEnds ends) {
+  const std::string data =
+      sampleRecords(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8 << 20,
+                    ends == varnok::LineEnds::lf ? "\n" : "\r\n");
+  copyAllInBatches(state, data, varnok::RecordFraming{ends});
 }
 void BatchCopy(benchmark::State& state) {
   copyBatches(state, varnok::LineEnds::crOrCrLf);
@@ -106,23 +115,8 @@ BENCHMARK(LineFeedBatchCopy)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
 void FixedLengthBatchCopy(benchmark::State& state) {
   std::string data(8 << 20, ' ');
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 37);
-  const auto length = static_cast<int>(state.range(0));
-  std::string output(data.size() + 1, ' ');
-  std::size_t records = 0;
-  for (auto _ : state) {
-    std::string_view input(data);
-    while (input.size() >= static_cast<std::size_t>(length)) {
-      const varnok::CopiedBatch copied = varnok::copyUsualRecords<varnok::ByteColumns>(
-          input, output.data(), 256 * 1024, varnok::ColumnRange{10, 20}, false,
-          varnok::RecordFraming{varnok::LineEnds::lf, length});
-      input.remove_prefix(copied.consumed);
-      records += copied.records;
-      benchmark::DoNotOptimize(output.data());
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+  copyAllInBatches(state, data,
+                   varnok::RecordFraming{varnok::LineEnds::lf, static_cast<int>(state.range(0))});
 }
 BENCHMARK(FixedLengthBatchCopy)->Arg(20)->Arg(80)->Arg(1100);
 

@@ -186,28 +186,26 @@ static int openFault(const char* path, int flags) {
   return 1;
 }
 
+/* The mode an open with O_CREAT passes after its flags. */
+#define TAKE_MODE(flags, mode)   \
+  mode_t mode = 0;               \
+  if ((flags)&O_CREAT) {         \
+    va_list args;                \
+    va_start(args, flags);       \
+    mode = va_arg(args, mode_t); \
+    va_end(args);                \
+  }
+
 int open(const char* path, int flags, ...) {
   REAL("open", OpenCall)
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list args;
-    va_start(args, flags);
-    mode = va_arg(args, mode_t);
-    va_end(args);
-  }
+  TAKE_MODE(flags, mode)
   if (openFault(path, flags)) return -1;
   return real(path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
   REAL("open64", OpenCall)
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list args;
-    va_start(args, flags);
-    mode = va_arg(args, mode_t);
-    va_end(args);
-  }
+  TAKE_MODE(flags, mode)
   if (openFault(path, flags)) return -1;
   return real(path, flags, mode);
 }
@@ -215,26 +213,14 @@ int open64(const char* path, int flags, ...) {
 /* A file opened by its name in a folder, as a new output is made. */
 int openat(int folder, const char* path, int flags, ...) {
   REAL("openat", OpenatCall)
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list args;
-    va_start(args, flags);
-    mode = va_arg(args, mode_t);
-    va_end(args);
-  }
+  TAKE_MODE(flags, mode)
   if (openFault(path, flags)) return -1;
   return real(folder, path, flags, mode);
 }
 
 int openat64(int folder, const char* path, int flags, ...) {
   REAL("openat64", OpenatCall)
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list args;
-    va_start(args, flags);
-    mode = va_arg(args, mode_t);
-    va_end(args);
-  }
+  TAKE_MODE(flags, mode)
   if (openFault(path, flags)) return -1;
   return real(folder, path, flags, mode);
 }
