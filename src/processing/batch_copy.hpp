@@ -53,17 +53,22 @@ class BatchCopy {
     for (; end_ - block >= size; block += size) {
       if constexpr (!Unit::kEveryBlockCountsAsBytes) {
         if (!Unit::countsAsBytes(block, static_cast<std::size_t>(size))) {
-          notAsBytesBefore_ = block + size;
+          oneByOneBefore_ = block + size;
         }
       }
       // Most of a long record: no record ends here, nothing to do.
       if (framing_.template endsNoRecord<Kernels>(block, record_, carried)) continue;
       const BlockEnds found = framing_.template find<Kernels>(block, record_, end_, carried);
       const bool takenAtOnce =
-          found.usual && countsAsBytes() && (found.ends == 0 || takeBlockAtOnce(block, found.ends));
+          found.usual && mayTakeAtOnce() && (found.ends == 0 || takeBlockAtOnce(block, found.ends));
       // The usual case, with the look record by record laid out of its way.
       if (takenAtOnce) [[likely]] {
         continue;
+      }
+      // A record holding a 10 as data is counted one by one, also where it
+      // ends in a block of usual records.
+      if constexpr (Framing::kLineFeedsMayBeData) {
+        if (found.lineFeedAsData) oneByOneBefore_ = block + size;
       }
       if (!takeRecords(block, framing_.template endsOneByOne<Kernels>(block, found))) {
         return finish();
@@ -75,15 +80,15 @@ class BatchCopy {
   }
 
  private:
-  // Whether the records that end in this block count their columns as bytes:
-  // the first of them, which may have begun blocks before, begins after the
-  // last block that failed the unit's quick test, and the others begin in
-  // this one, which passed it.
-  VARNOK_BATCH_INLINE bool countsAsBytes() const {
-    if constexpr (Unit::kEveryBlockCountsAsBytes) {
+  // Whether the records that end in a block of usual records may be taken at
+  // once: the first of them, which may have begun blocks before, begins after
+  // the last block that failed the unit's quick test (its columns do not count
+  // as bytes) or held a 10 as data, and the others begin in this one.
+  VARNOK_BATCH_INLINE bool mayTakeAtOnce() const {
+    if constexpr (Unit::kEveryBlockCountsAsBytes && !Framing::kLineFeedsMayBeData) {
       return true;
     } else {
-      return record_ >= notAsBytesBefore_;
+      return record_ >= oneByOneBefore_;
     }
   }
 
@@ -202,6 +207,9 @@ class BatchCopy {
       left_ -= Framing::kWrittenLineEnd.size();
       run_ = at.next;
     }
+    if constexpr (Framing::kLineFeedsMayBeData) {
+      lineFeedsInData_ += lineFeedsIn(std::string_view(record_, at.length));
+    }
     lastRecord_ = std::string_view(record_, at.length);
     ++records_;
     ++recordsOneByOne_;
@@ -223,6 +231,7 @@ class BatchCopy {
     copied.records = records_;
     copied.recordsAtOnce = records_ - recordsOneByOne_;
     copied.lastRecord = lastRecord_;
+    copied.lineFeedsInData = lineFeedsInData_;
     copied.consumed = static_cast<std::size_t>(record_ - begin_);
     copied.produced = static_cast<std::size_t>(out_ - output_);
     return copied;
@@ -244,9 +253,11 @@ class BatchCopy {
   std::size_t records_ = 0;
   std::size_t recordsOneByOne_ = 0;  // of records_; counted off the path of a block at once
   std::string_view lastRecord_;
+  std::size_t lineFeedsInData_ = 0;
   const RunCopier<Kernels> copier_;
-  // The end of the last block whose columns do not count as bytes.
-  const char* notAsBytesBefore_ = begin_;
+  // The end of the last block whose records are taken one by one: its columns
+  // do not count as bytes, or it holds a 10 as data.
+  const char* oneByOneBefore_ = begin_;
 };
 
 }  // namespace varnok::batch

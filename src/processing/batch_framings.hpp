@@ -58,6 +58,9 @@ class ShortRecords {
 struct BlockEnds {
   std::uint64_t ends = 0;
   bool usual = false;
+  // By default: whether a 10 of the block is data (one that no 13 ending a
+  // record comes right before), which the walk counts record by record.
+  bool lineFeedAsData = false;
 };
 
 // A record taken one by one, ending at a given position.
@@ -140,6 +143,8 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
 
   // The line end written: a 13 alone gets its 10.
   static constexpr std::string_view kWrittenLineEnd = "\r\n";
+  // A 10 not taken along stays in its record: counted there.
+  static constexpr bool kLineFeedsMayBeData = true;
   // The most bytes a record's line end adds to it: that 10.
   static constexpr std::size_t kAddedAtMost = 1;
 
@@ -150,12 +155,13 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
                                             Carried& carried) {
     const BlockBits bits = Kernels::template blockBits<LineEnds::crOrCrLf>(block);
     const std::uint64_t ends = bits.ends;
+    const std::uint64_t lineFeedsAfterLineEnds = (ends << 1) | carried.lastByte;
     const bool usual =
-        !bits.unusual && bits.takenAlong == ((ends << 1) | carried.lastByte) &&
+        !bits.unusual && bits.takenAlong == lineFeedsAfterLineEnds &&
         ((ends >> 63) == 0 || (end - block >= 65 && block[64] == Bytes::kTakenAlong)) &&
         ((ends & 1) == 0 || record == block || block[-1] != Bytes::kTakenAlong);
     carried.lastByte = ends >> 63;
-    return BlockEnds{ends, usual};
+    return BlockEnds{ends, usual, (bits.takenAlong & ~lineFeedsAfterLineEnds) != 0};
   }
 
   // Where to look one by one: every byte a reader stops at, the 0 and 26
@@ -181,6 +187,7 @@ class LineFeedFraming : public LineEndFraming<LineEnds::lf> {
 
   // The line end written: a 13 before the 10 goes.
   static constexpr std::string_view kWrittenLineEnd = "\n";
+  static constexpr bool kLineFeedsMayBeData = false;
   static constexpr std::size_t kAddedAtMost = 0;
 
   // Usual throughout: no 13 before a 10, which would be dropped.
@@ -225,6 +232,8 @@ class FixedLengthFraming {
   static constexpr int kLineEndSize = 0;
   static constexpr std::string_view kWrittenLineEnd = "";
   static constexpr std::size_t kAddedAtMost = 0;
+  // Every byte is data; what a 10 is does not matter here.
+  static constexpr bool kLineFeedsMayBeData = false;
 
   VARNOK_BATCH_INLINE std::ptrdiff_t blockSize() const { return perBlock_ * length_; }
   VARNOK_BATCH_INLINE const char* endAt(const char* block, int bit) const {

@@ -38,6 +38,7 @@ class LiveCounters {
     state_.inputFile.skipInput(batch.consumed);
     state_.outputFile.wroteIntoSpace(batch.produced, batch.records);
     state_.recordsTakenAtOnce += static_cast<double>(batch.recordsAtOnce);
+    state_.lineFeedsInData += batch.lineFeedsInData;
     countThrough(console, batch.records);
     console.poll(batch.records);
   }

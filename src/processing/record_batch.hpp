@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "processing/column_units.hpp"
@@ -23,7 +24,25 @@ struct CopiedBatch {
   // fast path, which a copy of plain text must take for nearly every record.
   std::size_t recordsAtOnce = 0;
   std::string_view lastRecord;  // as read, a view into the input
+  // The 10s the records held as data, by default (a 10 ends a record of LF
+  // text): most likely lines ended by 10 alone, which --lf reads.
+  std::size_t lineFeedsInData = 0;
 };
+
+// The 10s of a record read by default, where each is data: rare but in lines
+// ended by 10 alone, so a search from one to the next.
+inline std::size_t lineFeedsIn(std::string_view record) {
+  std::size_t count = 0;
+  const char* at = record.data();
+  const char* const end = at + record.size();
+  while (at != end) {
+    const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (found == nullptr) break;
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
 
 // Copies the usual records at the front of `input` into `output` as the record
 // loop writes them: each without the columns of the range when it holds them,

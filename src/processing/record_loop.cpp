@@ -14,15 +14,23 @@ namespace varnok {
 
 namespace {
 
-// Records that end at line ends, one by one: the splitter's.
+// Records that end at line ends, one by one: the splitter's. By default the
+// 10s they hold as data are counted.
 class LineEndRecords {
  public:
-  explicit LineEndRecords(SequentialFile& input) : input_(input) {}
+  LineEndRecords(SequentialFile& input, RunState& state)
+      : input_(input), state_(state), lineFeedsMayBeData_(state.framing.lineEnds != LineEnds::lf) {}
   bool atEnd() { return input_.atEnd(); }
-  std::string_view next() { return input_.readRecord(); }
+  std::string_view next() {
+    const std::string_view record = input_.readRecord();
+    if (lineFeedsMayBeData_) state_.lineFeedsInData += lineFeedsIn(record);
+    return record;
+  }
 
  private:
   SequentialFile& input_;
+  RunState& state_;
+  const bool lineFeedsMayBeData_;
 };
 
 // Fixed-length records, one by one: nothing needs scanning, but the end of a
@@ -100,7 +108,7 @@ void copyRecordsOfFraming(RunState& state, TextConsole& console, RunServices& se
                                static_cast<std::size_t>(state.framing.recordLength));
     copyRecords<Unit>(state, console, services, records);
   } else {
-    LineEndRecords records(state.inputFile);
+    LineEndRecords records(state.inputFile, state);
     copyRecords<Unit>(state, console, services, records);
   }
 }

@@ -211,7 +211,9 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
     return summarise(statusAfterSignal(interruption.signalNumber));
   }
   // A summary asked for and lost is a report lost: no success.
-  return summarise(0);
+  const int status = summarise(0);
+  if (state.lineFeedsInData != 0) sayOnStandardError(lineFeedsAsDataNotice(state.lineFeedsInData));
+  return status;
 }
 
 }  // namespace varnok

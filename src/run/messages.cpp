@@ -15,4 +15,9 @@ void sayOnStandardError(std::string_view text, std::optional<NamedFile> about) {
                about ? ": " : "", static_cast<int>(text.size()), text.data());
 }
 
+std::string lineFeedsAsDataNotice(std::uint64_t count) {
+  return "the input's lines end with LF alone (" + std::to_string(count) +
+         " of them), read as data of one record; try --lf";
+}
+
 }  // namespace varnok

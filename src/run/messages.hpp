@@ -3,7 +3,9 @@
 // what there is to say. Every such line is written here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace varnok {
@@ -20,5 +22,10 @@ struct NamedFile {
 // on into a second line) and the line end, in one write where the system
 // takes it at once.
 void sayOnStandardError(std::string_view text, std::optional<NamedFile> about = std::nullopt);
+
+// After a copy read by default (13 ends a record) whose records held `count`
+// 10s as data: most likely lines ended by 10 alone. The words for standard
+// error and for the dialogue's screen alike.
+std::string lineFeedsAsDataNotice(std::uint64_t count);
 
 }  // namespace varnok

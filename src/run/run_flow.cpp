@@ -30,6 +30,7 @@
 #include "console/screen.hpp"
 #include "dialogue/dialogue.hpp"
 #include "processing/processing.hpp"
+#include "run/messages.hpp"
 #include "state/screen_layout.hpp"
 
 namespace varnok {
@@ -114,6 +115,7 @@ void RunFlow::runPhases() {
       copyRecords();
       closeAll();
       showSummary(*state_, console_, *this);
+      showAfterSummary();
       leave(0, Stage::programEnd);
     } catch (const Failure& failure) {
       resume = deliver(failure);
@@ -123,6 +125,31 @@ void RunFlow::runPhases() {
       endInterrupted(interruption);
     }
   }
+}
+
+void RunFlow::showAfterSummary() {
+  if (state_->lineFeedsInData == 0) return;
+  std::string words = lineFeedsAsDataNotice(state_->lineFeedsInData);
+  words.front() = 'T';
+  atStage(Stage::writeRecord, [&] {
+    int row = layout::kAfterSummaryRow;
+    // A blank before each row, as the summary's; broken at blanks.
+    const std::size_t width = kBlankLine.size() - 1;
+    std::string_view rest = words;
+    while (!rest.empty() && row <= layout::kLastScrolledRow) {
+      std::size_t take = rest.size();
+      if (take > width) {
+        const std::size_t blank = rest.substr(0, width + 1).rfind(' ');
+        take = blank == std::string_view::npos || blank == 0 ? width : blank;
+      }
+      std::string line(1, ' ');
+      line.append(rest.substr(0, take));
+      console_.placeCursor(row++, 1);
+      console_.writeText(line, true);
+      rest.remove_prefix(take);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+  });
 }
 
 void RunFlow::copyRecords() {

@@ -61,6 +61,7 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   void titleBlock();
   void runPhases();
   void copyRecords();
+  void showAfterSummary();
   void showBreak();
   Stage deliver(const Failure& failure);
   Stage runErrorTrap();

@@ -80,6 +80,9 @@ struct RunState {
   // Of the records written, those the batch copy took a block at a time, its
   // fast path: what a test of the record loop sees it take.
   double recordsTakenAtOnce = 0.0;
+  // Read by default (13 ends a record): the 10s the records held as data,
+  // which --lf would have taken for line ends.
+  std::uint64_t lineFeedsInData = 0;
 };
 
 // What run control does for the phases. endProgram and restartRun do their

@@ -43,6 +43,9 @@ inline constexpr int kWorkAreaBottomRow = 23;
 inline constexpr int kSummaryRow = kRecordWrittenRow;
 inline constexpr int kSummaryRows = 3;
 inline constexpr int kLastScrolledRow = 24;
+// Below the summary, after a row left empty: what the copy found that the
+// user should know, on as many rows as it takes up to the last scrolled one.
+inline constexpr int kAfterSummaryRow = kSummaryRow + kSummaryRows + 1;
 
 // The error trap's report.
 inline constexpr int kErrorRow = 23;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +214,12 @@ TEST_F(LineFeedTextTest, WithoutLfLineFeedsStayInTheRecordAndATooLongOneBringsTh
     EXPECT_NE(copy.errors.substr(0, hint).find("(error 5)\n"), std::string::npos) << how;
   }
 
+  // The notice of LF read as data is for a copy that ended well: here the
+  // hint says it.
+  for (const auto& [how, copy] : tooLong) {
+    EXPECT_EQ(copy.errors.find("LF alone ("), std::string::npos) << how << ": " << copy.errors;
+  }
+
   // No hint where --lf would not help: a long record without a 10, or --lf given.
   write("long.txt", S(40000, 'x') + "\r\n");
   write("long-lf.txt", S(40000, 'x') + "\n");
@@ -224,6 +231,71 @@ TEST_F(LineFeedTextTest, WithoutLfLineFeedsStayInTheRecordAndATooLongOneBringsTh
     EXPECT_NE(copy.errors.find("(error 5)\n"), std::string::npos) << words[0];
     EXPECT_EQ(copy.errors.find(kHint), std::string::npos) << words[0];
   }
+}
+
+// A copy read by default whose records held 10s as data says how many, once,
+// after it ended (after the summary); status and output as they were. In the
+// dialogue the same words stand under the summary, after an empty row.
+TEST_F(LineFeedTextTest, LineFeedsReadAsDataAreNamedOnceAfterTheCopy) {
+  const S lines = "AAAAA1234567890\nBBBBB1234567890\nCCCCC1234567890\n";
+  write("lf.txt", lines);
+  S crlf;
+  for (int i = 0; i < 5000; ++i) crlf += "abcdefghij " + std::to_string(i) + "\r\n";
+  write("crlf.txt", crlf);
+  // 3000 records, each with a 10 of its own, over more than one read.
+  S mixed;
+  for (int i = 0; i < 3000; ++i) mixed += S(100, 'm') + "\n" + std::to_string(i) + "\r\n";
+  write("mixed.txt", mixed);
+  const S expectedLf = "AAAAA1567890\nBBBBB1234567890\nCCCCC1234567890\n\r\n";
+  const auto notice = [](int count) {
+    return "varnok: the input's lines end with LF alone (" + std::to_string(count) +
+           " of them), read as data of one record; try --lf\n";
+  };
+  const struct {
+    const char* how;
+    Copy copy;
+    const char* output;
+    std::string errors;
+  } cases[] = {
+      {"named files", run({"lf.txt", "out1.txt", "7", "9"}), "out1.txt", notice(3)},
+      {"standard streams",
+       run({"-", "-", "7", "9"}, Stream::file("lf.txt"), Stream::file("out2.txt")), "out2.txt",
+       notice(3)},
+      {"with the summary", run({"--summary", "lf.txt", "out3.txt", "7", "9"}), "out3.txt",
+       " RECORDS IN       :  1\n RECORDS OUT      :  1\n RECORDS DROPPED  :  0\n" + notice(3)},
+      {"a 10 in every record", run({"mixed.txt", "out4.txt", "1", "1"}), "out4.txt", notice(3000)},
+      {"CR LF text", run({"crlf.txt", "out5.txt", "1", "1"}), "out5.txt", ""},
+      {"--lf", run({"--lf", "lf.txt", "out6.txt", "7", "9"}), "out6.txt", ""},
+      {"--record-length", run({"--record-length", "16", "lf.txt", "out7.txt", "7", "9"}),
+       "out7.txt", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.copy.status, 0) << c.how;
+    EXPECT_EQ(c.copy.errors, c.errors) << c.how;
+  }
+  EXPECT_EQ(slurp(dir_ / "out1.txt"), expectedLf);
+  EXPECT_EQ(slurp(dir_ / "out2.txt"), expectedLf);
+  EXPECT_EQ(slurp(dir_ / "out3.txt"), expectedLf);
+
+  // The dialogue: rows 22 and 23, under the summary and an empty row 21.
+  const Copy dialogue = runPiped({}, "lf.txt\rout8.txt\r7\r9\rn\r\r", Stream::file("screen"));
+  EXPECT_EQ(dialogue.status, 0) << dialogue.errors;
+  EXPECT_EQ(slurp(dir_ / "out8.txt"), expectedLf);
+  std::vector<S> rows;
+  {
+    std::istringstream screen(slurp(dir_ / "screen"));
+    for (S row; std::getline(screen, row);) rows.push_back(row);
+  }
+  ASSERT_GE(rows.size(), 23u);
+  EXPECT_EQ(rows[17], " RECORDS IN       :  1");
+  EXPECT_EQ(rows[20], "");
+  EXPECT_EQ(rows[21],
+            " The input's lines end with LF alone (3 of them), read as data of one record;");
+  EXPECT_EQ(rows[22], " try --lf");
+  // Nothing of it where there was nothing to say.
+  const Copy plain = runPiped({}, "crlf.txt\rout9.txt\r1\r1\rn\r\r", Stream::file("screen2"));
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(slurp(dir_ / "screen2").find("LF alone"), std::string::npos);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ struct Batch {
   std::size_t records;
   S last;
   std::size_t atOnce;  // of the records, those taken a block at once
+  std::size_t lineFeedsInData;
 };
 
 // The builds of the copy this processor runs (the program's `best` among them),
@@ -81,7 +82,7 @@ Batch copyFramed(const S& input, std::size_t room, ColumnRange columns, bool sto
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
     EXPECT_LE(got.recordsAtOnce, got.records);
     batches.push_back(Batch{S(output.get(), got.produced), got.consumed, got.records,
-                            S(got.lastRecord), got.recordsAtOnce});
+                            S(got.lastRecord), got.recordsAtOnce, got.lineFeedsInData});
     const Batch& first = batches.front();
     EXPECT_EQ(batches.back().output, first.output);
     EXPECT_EQ(batches.back().consumed, first.consumed);
@@ -89,6 +90,7 @@ Batch copyFramed(const S& input, std::size_t room, ColumnRange columns, bool sto
     EXPECT_EQ(batches.back().last, first.last);
     // Every build walks the same way, only with other instructions.
     EXPECT_EQ(batches.back().atOnce, first.atOnce);
+    EXPECT_EQ(batches.back().lineFeedsInData, first.lineFeedsInData);
   }
   return batches.front();
 }
@@ -406,6 +408,14 @@ void expectSameAsTheLoop(const Batch& got, const std::vector<LoopRecord>& loop, 
   }
   EXPECT_EQ(got.consumed, got.records == 0 ? 0 : loop[got.records - 1].consumed);
   EXPECT_EQ(got.last, got.records == 0 ? S() : loop[got.records - 1].record);
+  // By default every 10 of a record taken is counted, however the walk took
+  // it; a 10 of LF text ends its record.
+  std::size_t lineFeeds = 0;
+  for (std::size_t i = 0; i < got.records && ends == LineEnds::crOrCrLf; ++i) {
+    lineFeeds +=
+        static_cast<std::size_t>(std::count(loop[i].record.begin(), loop[i].record.end(), '\n'));
+  }
+  EXPECT_EQ(got.lineFeedsInData, lineFeeds);
 }
 
 // Each kind of line end, and the bytes near one that the batch must not take
@@ -502,6 +512,7 @@ struct LoopRun {
   S output;
   double recordsIn = 0;
   double recordsAtOnce = 0;  // taken by the batch a block at once
+  std::uint64_t lineFeedsInData = 0;
 };
 
 // A `recordLength` of other than 0 reads fixed-length records, as the command
@@ -524,7 +535,7 @@ LoopRun copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& inpu
   state.inputFile.close();
   state.outputFile.close();
   LoopRun run{S(std::filesystem::file_size(folder / "out"), ' '), state.recordsIn,
-              state.recordsTakenAtOnce};
+              state.recordsTakenAtOnce, state.lineFeedsInData};
   std::ifstream(folder / "out", std::ios::binary)
       .read(run.output.data(), static_cast<std::streamsize>(run.output.size()));
   return run;
@@ -750,6 +761,51 @@ TEST(RecordLoop, TakesPlainTextABlockAtOnce) {
   }
 }
 
+// By default a 10 that no 13 ending a record comes right before is data, and
+// the loop counts every one, wherever it lies: in a record the batch takes one
+// by one, in one that begins in such a block and ends in a block of usual
+// records, at the end of a stretch of input, in the last record.
+TEST(RecordLoop, CountsTheLineFeedsRecordsHoldAsData) {
+  const S usual = recordsOfLetters(0, 160, "\r\n", 64 * 1024);
+  const S longRecord = S(10, 'a') + "\n" + S(100, 'b') + "\r\n";
+  S acrossTheStretch = usual;
+  while (acrossTheStretch.size() < 256 * 1024 - 1) acrossTheStretch += "0123456789\r\n";
+  acrossTheStretch.resize(256 * 1024 - 1);
+  acrossTheStretch.back() = 'x';
+  acrossTheStretch += "\nz" + usual;
+  S everyRecord;
+  for (int i = 0; i < 2000; ++i) everyRecord += "name\nvalue " + std::to_string(i) + "\r\n";
+  const struct {
+    const char* what;
+    S input;
+    std::uint64_t lineFeeds;
+  } cases[] = {
+      {"lines ended by LF alone", "one\ntwo\nthree\n", 3},
+      {"CR LF text", usual, 0},
+      {"CR alone", "one\rtwo\r", 0},
+      {"LF CR", "one\n\rtwo\n\r", 2},
+      {"a record over three blocks, then usual ones", longRecord + usual, 1},
+      {"after usual records, a long one", usual + longRecord + usual, 1},
+      {"across the end of a stretch", acrossTheStretch, 1},
+      {"in every record", everyRecord, 2000},
+      {"in the last record, unended", usual + "x\ny", 1},
+  };
+  const testing::TemporaryFolder folder("loop");
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        copyThroughTheLoop(folder, c.input, ColumnRange{3, 5}, LineEnds::crOrCrLf).lineFeedsInData,
+        c.lineFeeds)
+        << c.what;
+  }
+  // LF text and fixed-length records count none: a 10 there is what it should be.
+  EXPECT_EQ(
+      copyThroughTheLoop(folder, "one\ntwo\n", ColumnRange{3, 5}, LineEnds::lf).lineFeedsInData,
+      0u);
+  EXPECT_EQ(
+      copyThroughTheLoop(folder, "one\ntwo\n", ColumnRange{3, 5}, LineEnds::lf, 4).lineFeedsInData,
+      0u);
+}
+
 // A column unit of the tests' own, as a unit is added: one piece that the
 // batch copy and the rule are built with. "~" and the byte after it in the
 // record are one column, so that a cut never splits the two; every other byte
@@ -804,8 +860,12 @@ Batch copyByPairs(const S& input, std::size_t room, ColumnRange columns, bool st
                 batch::CarriageReturnFraming(columns))
                 .copy();
   EXPECT_EQ(output.substr(room), S(16, '#'));
-  return Batch{output.substr(0, got.produced), got.consumed, got.records, S(got.lastRecord),
-               got.recordsAtOnce};
+  return Batch{output.substr(0, got.produced),
+               got.consumed,
+               got.records,
+               S(got.lastRecord),
+               got.recordsAtOnce,
+               got.lineFeedsInData};
 }
 
 // Where a "~" is, the records around it are cut one by one, by the unit;
