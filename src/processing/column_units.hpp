@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -34,6 +36,65 @@ struct ByteColumns {
   // asks.
   static constexpr bool kEveryBlockCountsAsBytes = true;
   static constexpr bool countsAsBytes(const char* /*block*/, std::size_t /*count*/) { return true; }
+};
+
+// The bytes of the well-formed UTF-8 character at the start of `bytes` (the
+// `left` bytes there, one at least): 1 to 4, as the Unicode standard's table
+// of well-formed sequences allows them (no overlong forms, no surrogates,
+// nothing above U+10FFFF); 1 where no such sequence starts there.
+inline std::size_t characterLength(const unsigned char* bytes, std::size_t left) {
+  const unsigned lead = bytes[0];
+  if (lead < 0xC2 || lead > 0xF4) return 1;
+  const auto follows = [&](std::size_t at, unsigned low, unsigned high) {
+    return at < left && bytes[at] >= low && bytes[at] <= high;
+  };
+  if (lead < 0xE0) return follows(1, 0x80, 0xBF) ? 2 : 1;
+  if (lead < 0xF0) {
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return follows(1, low, high) && follows(2, 0x80, 0xBF) ? 3 : 1;
+  }
+  const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+  return follows(1, low, high) && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4 : 1;
+}
+
+// Whether `count` bytes are all ASCII (below 128): the columns there are bytes
+// in either unit. Eight bytes at a time.
+inline bool allAscii(const char* bytes, std::size_t count) {
+  std::uint64_t seen = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, 8);
+    seen |= word;
+  }
+  for (; at < count; ++at) seen |= static_cast<unsigned char>(bytes[at]);
+  return (seen & 0x8080808080808080u) == 0;
+}
+
+// Every UTF-8 character is one column (from --utf8): a well-formed sequence
+// of one to four bytes; each byte that is not part of one is a column by
+// itself, and is kept or cut as it is.
+struct Utf8Columns {
+  static std::optional<ColumnBytes> find(std::string_view record, ColumnRange columns) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(record.data());
+    const std::size_t size = record.size();
+    const auto begin = static_cast<std::size_t>(columns.beginColumn);
+    const auto end = static_cast<std::size_t>(columns.endColumn);
+    std::size_t at = 0;
+    std::size_t first = 0;
+    for (std::size_t column = 1; column <= end; ++column) {
+      if (at == size) return std::nullopt;
+      if (column == begin) first = at;
+      at += bytes[at] < 0x80 ? 1 : characterLength(bytes + at, size - at);
+    }
+    return ColumnBytes{first, at};
+  }
+
+  // ASCII counts as bytes do: plain text takes the byte unit's fast path.
+  static constexpr bool kEveryBlockCountsAsBytes = false;
+  static bool countsAsBytes(const char* block, std::size_t count) { return allAscii(block, count); }
 };
 
 // The record without the columns of the range, as two pieces of it: the bytes

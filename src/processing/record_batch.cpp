@@ -130,5 +130,7 @@ CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t r
 // Each unit's copy, built here.
 template CopiedBatch copyUsualRecords<ByteColumns>(std::string_view, char*, std::size_t,
                                                    ColumnRange, bool, RecordFraming, Instructions);
+template CopiedBatch copyUsualRecords<Utf8Columns>(std::string_view, char*, std::size_t,
+                                                   ColumnRange, bool, RecordFraming, Instructions);
 
 }  // namespace varnok

@@ -78,5 +78,8 @@ CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t r
 extern template CopiedBatch copyUsualRecords<ByteColumns>(std::string_view, char*, std::size_t,
                                                           ColumnRange, bool, RecordFraming,
                                                           Instructions);
+extern template CopiedBatch copyUsualRecords<Utf8Columns>(std::string_view, char*, std::size_t,
+                                                          ColumnRange, bool, RecordFraming,
+                                                          Instructions);
 
 }  // namespace varnok

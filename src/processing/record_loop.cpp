@@ -120,6 +120,9 @@ void runRecordLoop(RunState& state, TextConsole& console, RunServices& services)
     case ColumnUnit::byte:
       copyRecordsOfFraming<ByteColumns>(state, console, services);
       return;
+    case ColumnUnit::character:
+      copyRecordsOfFraming<Utf8Columns>(state, console, services);
+      return;
   }
 }
 

@@ -143,7 +143,8 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
   RunState state;
   state.ownStreams = own;
   state.columns = line.columns;
-  state.framing = RecordFraming{line.lineEnds, line.recordLength};
+  state.framing = copyRulesOf(line).framing;
+  state.columnUnit = line.columnUnit;
   // Fixed-length records: every byte of the input is data, and the output
   // gets no line ends.
   const LineEnds ends = state.framing.filesLineEnds();

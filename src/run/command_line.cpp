@@ -6,21 +6,21 @@
 namespace varnok {
 
 const char* const kUsage =
-    "Usage: varnok [--lf | --record-length N]\n"
-    "       varnok [--summary] [--progress] [--lf | --record-length N]\n"
+    "Usage: varnok [--lf | --record-length N] [--utf8]\n"
+    "       varnok [--summary] [--progress] [--lf | --record-length N] [--utf8]\n"
     "              INPUT OUTPUT BEGIN END\n"
     "       varnok --help | --version\n"
     "\n"
     "Copies the text file INPUT to the separate file OUTPUT and removes the\n"
     "columns BEGIN to END (1 to 32767, counted from 1, END not below BEGIN) from\n"
-    "every record at least END bytes long. Every record is written with a\n"
-    "carriage return and a line feed (with --lf, a line feed alone; with\n"
-    "--record-length, nothing).\n"
+    "every record at least END columns long; a column is a byte (with --utf8, a\n"
+    "character). Every record is written with a carriage return and a line feed\n"
+    "(with --lf, a line feed alone; with --record-length, nothing).\n"
     "\n"
     "Without arguments it asks for everything on a terminal of 80 x 25 (80 x 24\n"
     "without the key labels), or reads the answers from standard input when\n"
-    "that is not a terminal; --lf or --record-length N alone asks the same and\n"
-    "reads and writes the records by that rule.\n"
+    "that is not a terminal; --lf, --record-length N or --utf8 alone (or\n"
+    "together) asks the same and reads, cuts and writes by that rule.\n"
     "\n"
     "  -            as INPUT: standard input; as OUTPUT: standard output\n"
     "  --summary    write the records in, out and dropped to standard error\n"
@@ -32,6 +32,9 @@ const char* const kUsage =
     "               records of exactly N bytes (1 to 32767) with no line ends;\n"
     "               every byte is data, and the records are written without\n"
     "               line ends\n"
+    "  --utf8       columns count UTF-8 characters, not bytes: a well-formed\n"
+    "               sequence of 1 to 4 bytes is one column, any other byte one;\n"
+    "               a cut never splits a character\n"
     "  -h, --help   show this text\n"
     "  --version    show the version and the licence\n"
     "  --           end of options (for a file whose name starts with -)\n"
@@ -110,6 +113,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
       line.progress = true;
     } else if (options && word == "--lf") {
       line.lineEnds = LineEnds::lf;
+    } else if (options && word == "--utf8") {
+      line.columnUnit = ColumnUnit::character;
     } else if (options && word.size() > 1 && word[0] == '-') {
       return wrong("unknown option " + quotedWord(word));
     } else {
@@ -120,7 +125,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
     return wrong("--record-length and --lf do not go together");
   }
   // A record rule alone: the dialogue, reading and writing by that rule.
-  const bool ruleGiven = line.recordLength != 0 || line.lineEnds == LineEnds::lf;
+  const bool ruleGiven = line.recordLength != 0 || line.lineEnds == LineEnds::lf ||
+                         line.columnUnit == ColumnUnit::character;
   if (operands.empty() && ruleGiven && !line.summary && !line.progress) {
     line.mode = CommandLine::Mode::dialogue;
     return line;

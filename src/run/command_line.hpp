@@ -23,11 +23,18 @@ struct CommandLine {
   // --record-length N: records of N bytes each, no line ends read or written;
   // 0 without it
   int recordLength = 0;
+  // --utf8: columns count UTF-8 characters
+  ColumnUnit columnUnit = ColumnUnit::byte;
   std::string wrong;  // for Mode::wrong: what is wrong, as one line
 };
 
 // The words after the program's name.
 CommandLine parseCommandLine(const std::vector<std::string>& words);
+
+// The record rule and the column unit the command line gives.
+inline CopyRules copyRulesOf(const CommandLine& line) {
+  return CopyRules{RecordFraming{line.lineEnds, line.recordLength}, line.columnUnit};
+}
 
 // The usage text, for --help.
 extern const char* const kUsage;

@@ -25,7 +25,7 @@ namespace {
 
 // The whole program as its user meets it: the dialogue, the copy and the
 // final screen, in the front end that standard input calls for.
-int runInteractively(varnok::RecordFraming framing) {
+int runInteractively(varnok::CopyRules rules) {
   std::unique_ptr<varnok::FrontEnd> frontEnd;
   std::FILE* terminal = nullptr;
   if (::isatty(STDIN_FILENO)) {
@@ -50,7 +50,7 @@ int runInteractively(varnok::RecordFraming framing) {
   const varnok::OwnStreams own(
       {.standardOutput = true, .terminalFd = terminal != nullptr ? ::fileno(terminal) : -1});
   varnok::TextConsole console(*frontEnd);
-  varnok::RunFlow flow(console, own, framing);
+  varnok::RunFlow flow(console, own, rules);
   int status = flow.runProgram();
   // The final screen is the run's report: a script must not take its loss for
   // a success.
@@ -77,7 +77,7 @@ int runVarnok(int argc, char** argv) {
       varnok::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (line.mode) {
     case varnok::CommandLine::Mode::dialogue:
-      return runInteractively(varnok::RecordFraming{line.lineEnds, line.recordLength});
+      return runInteractively(varnok::copyRulesOf(line));
     case varnok::CommandLine::Mode::help:
       std::fputs(varnok::kUsage, stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;

@@ -42,15 +42,30 @@ constexpr std::string_view kNotice =
     "Every answer ends with Enter; Ctrl+C during an answer ends the program.";
 constexpr std::string_view kDescription = "Removes range of columns: separate output file.";
 
-// The record rule in force where it is not the usual one (records ended by
-// 13, or 13 and 10), as the command line gave it.
-std::string recordRuleText(RecordFraming framing) {
+// The record rule and the column unit in force where they are not the usual
+// ones (records ended by 13, or 13 and 10; columns of a byte), as the command
+// line gave them.
+std::string recordRuleText(CopyRules rules) {
+  const RecordFraming framing = rules.framing;
+  const bool characters = rules.columnUnit == ColumnUnit::character;
+  std::string words;
+  std::string options;
   if (framing.recordLength != 0) {
-    return "Records of " + std::to_string(framing.recordLength) +
-           " bytes, no line ends (--record-length " + std::to_string(framing.recordLength) + ")";
+    const std::string length = std::to_string(framing.recordLength);
+    // With the unit too, the row has no room for the line ends.
+    words = "Records of " + length + " bytes" + (characters ? "" : ", no line ends");
+    options = "--record-length " + length;
+  } else if (framing.lineEnds == LineEnds::lf) {
+    words = "Records end at LF";
+    options = "--lf";
   }
-  if (framing.lineEnds == LineEnds::lf) return "Records end at LF (--lf)";
-  return "";
+  if (!characters) return words.empty() ? words : words + " (" + options + ")";
+  options += options.empty() ? "--utf8" : " --utf8";
+  if (words.empty()) return "Columns count UTF-8 characters (" + options + ")";
+  const std::string text = words + ", columns count UTF-8 characters (" + options + ")";
+  // A row of the screen, less its last column.
+  if (text.size() < kBlankLine.size()) return text;
+  return words + ", UTF-8 characters (" + options + ")";
 }
 }  // namespace
 
@@ -81,7 +96,8 @@ void RunFlow::startProgram() {
   failureState_.trapArmed = true;
   state_ = std::make_unique<RunState>();
   state_->ownStreams = ownStreams_;
-  state_->framing = framing_;
+  state_->framing = rules_.framing;
+  state_->columnUnit = rules_.columnUnit;
   displayKind_ = kind;
   profile_ = profileFor(kind);
 }
@@ -95,7 +111,7 @@ void RunFlow::titleBlock() {
   console_.writeText(kNotice, true);
   console_.placeCursor(layout::kDescriptionRow, 1);
   console_.writeText(kDescription, true);
-  const std::string rule = recordRuleText(framing_);
+  const std::string rule = recordRuleText(rules_);
   if (!rule.empty()) {
     console_.placeCursor(layout::kRecordRuleRow, 1);
     console_.writeText(rule, true);

@@ -32,8 +32,8 @@ class RunFlow final : public RunServices, public ConsoleDevice {
   // `ownStreams`: what no output may be besides the input, for every run
   // from here on; `framing`: how every run's records end (the command line's
   // --lf or --record-length given alone).
-  RunFlow(TextConsole& console, const OwnStreams& ownStreams, RecordFraming framing = {})
-      : console_(console), ownStreams_(ownStreams), framing_(framing) {}
+  RunFlow(TextConsole& console, const OwnStreams& ownStreams, CopyRules rules = {})
+      : console_(console), ownStreams_(ownStreams), rules_(rules) {}
 
   // Runs the program to its end and gives the exit status.
   int runProgram();
@@ -73,7 +73,7 @@ class RunFlow final : public RunServices, public ConsoleDevice {
 
   TextConsole& console_;
   const OwnStreams ownStreams_;
-  const RecordFraming framing_;
+  const CopyRules rules_;
   std::unique_ptr<RunState> state_;
   FailureState failureState_;
   DisplayKind displayKind_ = DisplayKind::colour;

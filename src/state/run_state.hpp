@@ -51,8 +51,15 @@ struct RecordFraming {
   // How the files read and write: for fixed-length records every byte is data.
   LineEnds filesLineEnds() const { return recordLength != 0 ? LineEnds::lf : lineEnds; }
 };
-// What the columns count: bytes (every byte one column).
-enum class ColumnUnit { byte };
+// What the columns count: bytes (every byte one column), or, from --utf8,
+// UTF-8 characters (column_units.hpp says what one is).
+enum class ColumnUnit { byte, character };
+
+// Both choices, as the command line gives them to a copy or to the dialogue.
+struct CopyRules {
+  RecordFraming framing;
+  ColumnUnit columnUnit = ColumnUnit::byte;
+};
 
 inline constexpr std::string_view kBlankLine =
     "                                                                               ";

@@ -352,7 +352,7 @@ TEST_F(CommandCopyTest, AWrongCommandLineIsStatus2WithTheHelpHint) {
   }
   EXPECT_EQ(run({"--help"}, Stream::inherited(), Stream::file("usage")).status, 0);
   EXPECT_NE(slurp(dir_ / "usage")
-                .find("varnok [--summary] [--progress] [--lf | --record-length N]\n"
+                .find("varnok [--summary] [--progress] [--lf | --record-length N] [--utf8]\n"
                       "              INPUT OUTPUT BEGIN END"),
             std::string::npos);
   EXPECT_EQ(run({"--version"}, Stream::inherited(), Stream::file("version")).status, 0);
