@@ -29,6 +29,8 @@ class BatchCopy {
  public:
   // Bytes of the line end in the usual case: 13 10, 10, or none.
   static constexpr int kLineEndSize = Framing::kLineEndSize;
+  // Cut by bytes, lines of text are watched for a character split in two.
+  static constexpr bool kWatchesSplits = Unit::kCutsMaySplitCharacters && Framing::kHoldsText;
 
   BatchCopy(std::string_view input, char* output, std::size_t room, ColumnRange columns,
             bool stopBeforeCut, const Framing& framing)
@@ -65,13 +67,10 @@ class BatchCopy {
       if (takenAtOnce) [[likely]] {
         continue;
       }
-      // A record holding a 10 as data is counted one by one, also where it
-      // ends in a block of usual records.
+      const std::uint64_t stops = framing_.template endsOneByOne<Kernels>(block, found);
+      if (!takeRecords(block, stops)) return finish();
       if constexpr (Framing::kLineFeedsMayBeData) {
-        if (found.lineFeedAsData) oneByOneBefore_ = block + size;
-      }
-      if (!takeRecords(block, framing_.template endsOneByOne<Kernels>(block, found))) {
-        return finish();
+        if (found.lineFeedsAsData != 0) countLineFeedsGoingOn(found.lineFeedsAsData, stops);
       }
     }
     // Less than a block is left: its records one by one.
@@ -83,13 +82,32 @@ class BatchCopy {
   // Whether the records that end in a block of usual records may be taken at
   // once: the first of them, which may have begun blocks before, begins after
   // the last block that failed the unit's quick test (its columns do not count
-  // as bytes) or held a 10 as data, and the others begin in this one.
+  // as bytes), and the others begin in this one.
   VARNOK_BATCH_INLINE bool mayTakeAtOnce() const {
-    if constexpr (Unit::kEveryBlockCountsAsBytes && !Framing::kLineFeedsMayBeData) {
+    if constexpr (Unit::kEveryBlockCountsAsBytes) {
       return true;
     } else {
       return record_ >= oneByOneBefore_;
     }
+  }
+
+  // The 10s held as data in a block whose records were taken one by one
+  // (where each is counted), after the last of them: they belong to the record
+  // that goes on past the block, and are counted now, as that record may end
+  // in a block taken at once, with no look at its bytes. They count once it is
+  // taken; where it is taken one by one after all, or never, they do not.
+  void countLineFeedsGoingOn(std::uint64_t lineFeeds, std::uint64_t stops) {
+    if (stops != 0) {
+      const int last = lastBit(stops);
+      lineFeeds = last == 63 ? 0 : lineFeeds & (~std::uint64_t{0} << (last + 1));
+    }
+    if (lineFeeds == 0) return;
+    if (lineFeedsFor_ != record_) {
+      lineFeedsInData_ += lineFeedsGoingOn_;
+      lineFeedsGoingOn_ = 0;
+      lineFeedsFor_ = record_;
+    }
+    lineFeedsGoingOn_ += static_cast<std::size_t>(__builtin_popcountll(lineFeeds));
   }
 
   // Takes the records that end in a block of usual records (one at least) at
@@ -138,9 +156,16 @@ class BatchCopy {
   // same instructions for a record cut or not, so that records of varied
   // lengths cost the processor no wrong guesses.
   VARNOK_BATCH_INLINE void takeFewRecords(const char* block, std::uint64_t ends) {
+    [[maybe_unused]] std::size_t index = records_;  // of the record in the batch
     do {
       const char* const lineEnd = framing_.endAt(block, __builtin_ctzll(ends));
       const bool cut = static_cast<std::size_t>(lineEnd - record_) >= endColumn_;
+      if constexpr (kWatchesSplits) {
+        if (cut && edgeMaySplit(record_)) [[unlikely]] {
+          lookAtEdges(record_, lineEnd, index);
+        }
+        ++index;
+      }
       const auto count = static_cast<std::size_t>(record_ + keptInFront_ - run_);
       if (count <= kFixedCopy || cut) copyWithRoom<Kernels>(out_, run_, count);
       const std::size_t taken = cut ? count : 0;
@@ -158,7 +183,15 @@ class BatchCopy {
   VARNOK_BATCH_INLINE void cutRecords(const char* block, std::uint64_t ends, std::uint64_t cuts,
                                       bool ample) {
     for (; cuts != 0; cuts &= cuts - 1) {
-      const char* const start = framing_.recordStart(block, ends, __builtin_ctzll(cuts), record_);
+      const int bit = __builtin_ctzll(cuts);
+      const char* const start = framing_.recordStart(block, ends, bit, record_);
+      if constexpr (kWatchesSplits) {
+        if (edgeMaySplit(start)) [[unlikely]] {
+          const std::uint64_t before = ends & ((std::uint64_t{1} << bit) - 1);
+          lookAtEdges(start, framing_.endAt(block, bit),
+                      records_ + static_cast<std::size_t>(__builtin_popcountll(before)));
+        }
+      }
       const char* const kept = start + keptInFront_;
       const auto count = static_cast<std::size_t>(kept - run_);
       if (!ample) {
@@ -197,6 +230,12 @@ class BatchCopy {
     }
     if (pieces.cut) {
       if (stopBeforeCut_) return false;
+      if constexpr (kWatchesSplits) {
+        if (splitsCharacter(record_, record_ + at.length, pieces.left.size(),
+                            at.length - pieces.right.size())) {
+          countSplit(records_);
+        }
+      }
       copyRun(keptUpTo);
       run_ = pieces.right.data();
     }
@@ -209,12 +248,38 @@ class BatchCopy {
     }
     if constexpr (Framing::kLineFeedsMayBeData) {
       lineFeedsInData_ += lineFeedsIn(std::string_view(record_, at.length));
+      // Counted whole here, with those of its bytes in blocks before.
+      if (lineFeedsFor_ == record_) lineFeedsGoingOn_ = 0;
     }
     lastRecord_ = std::string_view(record_, at.length);
     ++records_;
     ++recordsOneByOne_;
     record_ = at.next;
     return true;
+  }
+
+  // Where the columns are bytes, whether the cut of a record from `start`
+  // may take part of a UTF-8 character: only a continuation byte on an edge
+  // of the cut asks for a look, so plain text costs two tests a cut record.
+  // After the columns comes a byte of the record or its line end.
+  VARNOK_BATCH_INLINE bool edgeMaySplit(const char* start) const {
+    return isContinuationByte(start[keptInFront_]) || isContinuationByte(start[endColumn_]);
+  }
+  // The look, for the record from `start` to `end`, record `index` of the batch.
+  // The look, for the record from `start` to `end`, record `index` of the
+  // batch; the test itself apart, and given no part of the walk, whose state
+  // then stays where the compiler keeps it.
+  VARNOK_BATCH_INLINE void lookAtEdges(const char* start, const char* end, std::size_t index) {
+    if (splitsCharacter(start, end, keptInFront_, endColumn_)) countSplit(index);
+  }
+  [[gnu::noinline, gnu::cold]] static bool splitsCharacter(const char* start, const char* end,
+                                                           std::size_t first, std::size_t past) {
+    return cutSplitsCharacter(std::string_view(start, static_cast<std::size_t>(end - start)), first,
+                              past);
+  }
+  void countSplit(std::size_t index) {
+    if (splits_ == 0) firstSplit_ = index;
+    ++splits_;
   }
 
   // The bytes from run_ up to `to` go out unchanged; copied only when a hole
@@ -231,7 +296,9 @@ class BatchCopy {
     copied.records = records_;
     copied.recordsAtOnce = records_ - recordsOneByOne_;
     copied.lastRecord = lastRecord_;
-    copied.lineFeedsInData = lineFeedsInData_;
+    copied.lineFeedsInData = lineFeedsInData_ + (lineFeedsFor_ != record_ ? lineFeedsGoingOn_ : 0);
+    copied.recordsSplittingCharacters = splits_;
+    copied.firstSplittingRecord = firstSplit_;
     copied.consumed = static_cast<std::size_t>(record_ - begin_);
     copied.produced = static_cast<std::size_t>(out_ - output_);
     return copied;
@@ -254,9 +321,13 @@ class BatchCopy {
   std::size_t recordsOneByOne_ = 0;  // of records_; counted off the path of a block at once
   std::string_view lastRecord_;
   std::size_t lineFeedsInData_ = 0;
+  // The 10s counted of the record from lineFeedsFor_ before it was taken.
+  std::size_t lineFeedsGoingOn_ = 0;
+  const char* lineFeedsFor_ = nullptr;
+  std::size_t splits_ = 0;      // records whose cut split a character
+  std::size_t firstSplit_ = 0;  // the first of them, counted in the batch from 0
   const RunCopier<Kernels> copier_;
-  // The end of the last block whose records are taken one by one: its columns
-  // do not count as bytes, or it holds a 10 as data.
+  // The end of the last block whose columns do not count as bytes.
   const char* oneByOneBefore_ = begin_;
 };
 

@@ -58,9 +58,9 @@ class ShortRecords {
 struct BlockEnds {
   std::uint64_t ends = 0;
   bool usual = false;
-  // By default: whether a 10 of the block is data (one that no 13 ending a
-  // record comes right before), which the walk counts record by record.
-  bool lineFeedAsData = false;
+  // By default: the 10s of the block that are data (that no 13 ending a
+  // record comes right before), never in a block of usual records.
+  std::uint64_t lineFeedsAsData = 0;
 };
 
 // A record taken one by one, ending at a given position.
@@ -83,6 +83,8 @@ class LineEndFraming {
 
   // Bytes of the line end in the usual case: 13 10, or 10.
   static constexpr int kLineEndSize = kEnds == LineEnds::lf ? 1 : 2;
+  // Lines of text, which a cut by bytes may leave without a whole character.
+  static constexpr bool kHoldsText = true;
 
   // A block is 64 bytes; bit i of its ends is byte i.
   VARNOK_BATCH_INLINE static constexpr std::ptrdiff_t blockSize() { return 64; }
@@ -161,7 +163,7 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
         ((ends >> 63) == 0 || (end - block >= 65 && block[64] == Bytes::kTakenAlong)) &&
         ((ends & 1) == 0 || record == block || block[-1] != Bytes::kTakenAlong);
     carried.lastByte = ends >> 63;
-    return BlockEnds{ends, usual, (bits.takenAlong & ~lineFeedsAfterLineEnds) != 0};
+    return BlockEnds{ends, usual, bits.takenAlong & ~lineFeedsAfterLineEnds};
   }
 
   // Where to look one by one: every byte a reader stops at, the 0 and 26
@@ -232,8 +234,10 @@ class FixedLengthFraming {
   static constexpr int kLineEndSize = 0;
   static constexpr std::string_view kWrittenLineEnd = "";
   static constexpr std::size_t kAddedAtMost = 0;
-  // Every byte is data; what a 10 is does not matter here.
+  // Every byte is data; what a 10 is does not matter here, nor whether a cut
+  // by bytes splits a character: records of any bytes, not lines of text.
   static constexpr bool kLineFeedsMayBeData = false;
+  static constexpr bool kHoldsText = false;
 
   VARNOK_BATCH_INLINE std::ptrdiff_t blockSize() const { return perBlock_ * length_; }
   VARNOK_BATCH_INLINE const char* endAt(const char* block, int bit) const {

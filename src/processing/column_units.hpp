@@ -23,6 +23,9 @@ struct ColumnBytes {
 
 // Every byte is one column, tabs and control bytes included.
 struct ByteColumns {
+  // A cut at byte offsets may take part of a UTF-8 character: the copy looks.
+  static constexpr bool kCutsMaySplitCharacters = true;
+
   // BEGIN..END in `record`, or nothing where it holds fewer than END columns.
   static std::optional<ColumnBytes> find(std::string_view record, ColumnRange columns) {
     const auto end = static_cast<std::size_t>(columns.endColumn);
@@ -77,6 +80,7 @@ inline bool allAscii(const char* bytes, std::size_t count) {
 // of one to four bytes; each byte that is not part of one is a column by
 // itself, and is kept or cut as it is.
 struct Utf8Columns {
+  static constexpr bool kCutsMaySplitCharacters = false;
   static std::optional<ColumnBytes> find(std::string_view record, ColumnRange columns) {
     const auto* const bytes = reinterpret_cast<const unsigned char*>(record.data());
     const std::size_t size = record.size();
@@ -96,6 +100,29 @@ struct Utf8Columns {
   static constexpr bool kEveryBlockCountsAsBytes = false;
   static bool countsAsBytes(const char* block, std::size_t count) { return allAscii(block, count); }
 };
+
+inline bool isContinuationByte(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Whether cutting `record` at the byte offsets [first, past) splits a
+// well-formed UTF-8 character: one that begins before an edge and ends after
+// it. A byte at an edge that continues no such character is a column of its
+// own to either unit: no split. Only a continuation byte at an edge asks for
+// the look back to the byte that would begin its character.
+inline bool cutSplitsCharacter(std::string_view record, std::size_t first, std::size_t past) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(record.data());
+  for (const std::size_t edge : {first, past}) {
+    if (edge >= record.size() || !isContinuationByte(record[edge])) continue;
+    for (std::size_t back = 1; back <= 3 && back <= edge; ++back) {
+      const std::size_t start = edge - back;
+      if (isContinuationByte(record[start])) continue;
+      if (start + characterLength(bytes + start, record.size() - start) > edge) return true;
+      break;
+    }
+  }
+  return false;
+}
 
 // The record without the columns of the range, as two pieces of it: the bytes
 // in front of beginColumn and those behind endColumn. A record that holds

@@ -39,8 +39,18 @@ class LiveCounters {
     state_.outputFile.wroteIntoSpace(batch.produced, batch.records);
     state_.recordsTakenAtOnce += static_cast<double>(batch.recordsAtOnce);
     state_.lineFeedsInData += batch.lineFeedsInData;
+    if (batch.recordsSplittingCharacters != 0) {
+      countSplits(state_, static_cast<double>(batch.recordsSplittingCharacters),
+                  state_.recordsIn + 1.0 + static_cast<double>(batch.firstSplittingRecord));
+    }
     countThrough(console, batch.records);
     console.poll(batch.records);
+  }
+
+  // Records whose cut split a UTF-8 character, the first of them numbered.
+  static void countSplits(RunState& state, double records, double first) {
+    if (state.recordsSplittingCharacters == 0.0) state.firstSplittingRecord = first;
+    state.recordsSplittingCharacters += records;
   }
 
   // The records-out counter drawn afresh for a count that went down, over the

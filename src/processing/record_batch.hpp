@@ -27,6 +27,10 @@ struct CopiedBatch {
   // The 10s the records held as data, by default (a 10 ends a record of LF
   // text): most likely lines ended by 10 alone, which --lf reads.
   std::size_t lineFeedsInData = 0;
+  // Where the columns are bytes: the records whose cut split a UTF-8
+  // character, and the first of them, counted in the batch from 0.
+  std::size_t recordsSplittingCharacters = 0;
+  std::size_t firstSplittingRecord = 0;
 };
 
 // The 10s of a record read by default, where each is data: rare but in lines

@@ -214,6 +214,10 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
   // A summary asked for and lost is a report lost: no success.
   const int status = summarise(0);
   if (state.lineFeedsInData != 0) sayOnStandardError(lineFeedsAsDataNotice(state.lineFeedsInData));
+  if (state.recordsSplittingCharacters != 0.0) {
+    sayOnStandardError(
+        splitCharactersNotice(state.recordsSplittingCharacters, state.firstSplittingRecord));
+  }
   return status;
 }
 

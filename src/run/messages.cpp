@@ -20,4 +20,13 @@ std::string lineFeedsAsDataNotice(std::uint64_t count) {
          " of them), read as data of one record; try --lf";
 }
 
+std::string splitCharactersNotice(double records, double first) {
+  const auto whole = [](double count) { return std::to_string(static_cast<std::uint64_t>(count)); };
+  const std::string which = records == 1.0 ? "1 record had a UTF-8 character cut in two (record "
+                                           : whole(records) +
+                                                 " records had a UTF-8 character cut in two "
+                                                 "(the first is record ";
+  return which + whole(first) + "); --utf8 counts characters";
+}
+
 }  // namespace varnok

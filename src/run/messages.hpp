@@ -28,4 +28,8 @@ void sayOnStandardError(std::string_view text, std::optional<NamedFile> about = 
 // error and for the dialogue's screen alike.
 std::string lineFeedsAsDataNotice(std::uint64_t count);
 
+// After a copy by bytes in which the cut split a UTF-8 character in `records`
+// records, the first of them record `first`.
+std::string splitCharactersNotice(double records, double first);
+
 }  // namespace varnok

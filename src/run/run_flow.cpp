@@ -25,6 +25,8 @@
 #include <csignal>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/signals.hpp"
 #include "console/screen.hpp"
@@ -143,27 +145,49 @@ void RunFlow::runPhases() {
   }
 }
 
+namespace {
+
+// `words` as rows of at most `width` bytes, broken at blanks.
+std::vector<std::string> rowsOf(std::string_view words, std::size_t width) {
+  std::vector<std::string> rows;
+  while (!words.empty()) {
+    std::size_t take = words.size();
+    if (take > width) {
+      const std::size_t blank = words.substr(0, width + 1).rfind(' ');
+      take = blank == std::string_view::npos || blank == 0 ? width : blank;
+    }
+    rows.emplace_back(words.substr(0, take));
+    words.remove_prefix(take);
+    while (!words.empty() && words.front() == ' ') words.remove_prefix(1);
+  }
+  return rows;
+}
+
+}  // namespace
+
 void RunFlow::showAfterSummary() {
-  if (state_->lineFeedsInData == 0) return;
-  std::string words = lineFeedsAsDataNotice(state_->lineFeedsInData);
-  words.front() = 'T';
+  std::vector<std::string> notices;
+  if (state_->lineFeedsInData != 0) {
+    notices.push_back(lineFeedsAsDataNotice(state_->lineFeedsInData));
+    notices.back().front() = 'T';
+  }
+  if (state_->recordsSplittingCharacters != 0.0) {
+    notices.push_back(
+        splitCharactersNotice(state_->recordsSplittingCharacters, state_->firstSplittingRecord));
+  }
   atStage(Stage::writeRecord, [&] {
     int row = layout::kAfterSummaryRow;
-    // A blank before each row, as the summary's; broken at blanks.
-    const std::size_t width = kBlankLine.size() - 1;
-    std::string_view rest = words;
-    while (!rest.empty() && row <= layout::kLastScrolledRow) {
-      std::size_t take = rest.size();
-      if (take > width) {
-        const std::size_t blank = rest.substr(0, width + 1).rfind(' ');
-        take = blank == std::string_view::npos || blank == 0 ? width : blank;
+    for (const std::string& notice : notices) {
+      // A blank before each row, as the summary's; a notice that has no room
+      // left is not shown at all.
+      const std::vector<std::string> rows = rowsOf(notice, kBlankLine.size() - 1);
+      if (row + static_cast<int>(rows.size()) - 1 > layout::kLastScrolledRow) continue;
+      for (const std::string& text : rows) {
+        std::string line(1, ' ');
+        line.append(text);
+        console_.placeCursor(row++, 1);
+        console_.writeText(line, true);
       }
-      std::string line(1, ' ');
-      line.append(rest.substr(0, take));
-      console_.placeCursor(row++, 1);
-      console_.writeText(line, true);
-      rest.remove_prefix(take);
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     }
   });
 }

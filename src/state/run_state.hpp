@@ -90,6 +90,11 @@ struct RunState {
   // Read by default (13 ends a record): the 10s the records held as data,
   // which --lf would have taken for line ends.
   std::uint64_t lineFeedsInData = 0;
+  // Where the columns are bytes: the records whose cut split a UTF-8
+  // character, and the number of the first (from 1), which --utf8 would have
+  // cut whole.
+  double recordsSplittingCharacters = 0.0;
+  double firstSplittingRecord = 0.0;
 };
 
 // What run control does for the phases. endProgram and restartRun do their

@@ -435,4 +435,47 @@ TEST_F(CommandCopyTest, TheSummaryComesHoweverTheCopyEnds) {
             " RECORDS IN       :  3\n RECORDS OUT      :  3\n RECORDS DROPPED  :  0\n");
 }
 
+// Cut by bytes, a cut that takes part of a UTF-8 character leaves bytes that
+// are no longer UTF-8: one line after the copy says how many records and which
+// first, and that --utf8 counts characters; the output and the status are the
+// rule's. With --utf8, or where no character is split, nothing is said. The
+// dialogue says it under its summary.
+TEST_F(CommandCopyTest, ACutThatSplitsACharacterIsNamedAfterTheCopy) {
+  std::ofstream(dir_ / "names.txt", std::ios::binary)
+      << "Smith 12\r\nJos\xC3\xA9 12\r\nM\xC3\xBCller 12\r\nLi 12\r\nRen\xC3\xA9 34\r\n";
+  const struct {
+    Words words;
+    std::string errors;
+  } cases[] = {
+      {{"names.txt", "o1.txt", "4", "4"},
+       "varnok: 2 records had a UTF-8 character cut in two (the first is record 2); --utf8 "
+       "counts characters\n"},
+      {{"names.txt", "o2.txt", "3", "3"},
+       "varnok: 1 record had a UTF-8 character cut in two (record 3); --utf8 counts characters\n"},
+      {{"--summary", "-", "-", "2", "2"},
+       " RECORDS IN       :  5\n RECORDS OUT      :  5\n RECORDS DROPPED  :  0\nvarnok: 1 "
+       "record had a UTF-8 character cut in two (record 3); --utf8 counts characters\n"},
+      {{"names.txt", "o3.txt", "1", "3"}, ""},
+      {{"--utf8", "names.txt", "o4.txt", "4", "4"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Copy copy = run(c.words, Stream::file("names.txt"), Stream::file("o5.txt"));
+    EXPECT_EQ(copy.status, 0) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(copy.errors, c.errors) << ::testing::PrintToString(c.words);
+  }
+  // The rule's bytes all the same: half an é is left.
+  EXPECT_EQ(slurp(dir_ / "o1.txt"),
+            "Smih 12\r\nJos\xA9 12\r\nM\xC3\xBCler 12\r\nLi 2\r\nRen\xA9 34\r\n");
+
+  // The dialogue: under the summary, after an empty row.
+  const Copy dialogue =
+      run({}, Stream::bytes("names.txt\ro6.txt\r4\r4\rn\r\r"), Stream::file("screen"));
+  EXPECT_EQ(dialogue.status, 0) << dialogue.errors;
+  const std::string screen = slurp(dir_ / "screen");
+  EXPECT_NE(screen.find("\n\n 2 records had a UTF-8 character cut in two (the first is record 2); "
+                        "--utf8\n counts characters\n"),
+            std::string::npos)
+      << screen;
+}
+
 }  // namespace

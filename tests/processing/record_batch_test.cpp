@@ -38,7 +38,26 @@ struct Batch {
   S last;
   std::size_t atOnce;  // of the records, those taken a block at once
   std::size_t lineFeedsInData;
+  std::size_t splits = 0;      // records whose byte cut split a UTF-8 character
+  std::size_t firstSplit = 0;  // the first of them, from 0
 };
+
+// What the rule says of the cuts of `records` by bytes: how many split a
+// UTF-8 character, and the first of them.
+std::pair<std::size_t, std::size_t> splitsByTheRule(const std::vector<S>& records,
+                                                    ColumnRange columns) {
+  std::size_t splits = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const StrippedRecord pieces = stripColumns<ByteColumns>(records[i], columns);
+    if (!pieces.cut || !cutSplitsCharacter(records[i], pieces.left.size(),
+                                           records[i].size() - pieces.right.size())) {
+      continue;
+    }
+    if (splits++ == 0) first = i;
+  }
+  return {splits, first};
+}
 
 // The builds of the copy this processor runs (the program's `best` among them),
 // which must agree byte for byte with the one a byte at a time; a build it
@@ -82,7 +101,8 @@ Batch copyFramed(const S& input, std::size_t room, ColumnRange columns, bool sto
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
     EXPECT_LE(got.recordsAtOnce, got.records);
     batches.push_back(Batch{S(output.get(), got.produced), got.consumed, got.records,
-                            S(got.lastRecord), got.recordsAtOnce, got.lineFeedsInData});
+                            S(got.lastRecord), got.recordsAtOnce, got.lineFeedsInData,
+                            got.recordsSplittingCharacters, got.firstSplittingRecord});
     const Batch& first = batches.front();
     EXPECT_EQ(batches.back().output, first.output);
     EXPECT_EQ(batches.back().consumed, first.consumed);
@@ -91,6 +111,8 @@ Batch copyFramed(const S& input, std::size_t room, ColumnRange columns, bool sto
     // Every build walks the same way, only with other instructions.
     EXPECT_EQ(batches.back().atOnce, first.atOnce);
     EXPECT_EQ(batches.back().lineFeedsInData, first.lineFeedsInData);
+    EXPECT_EQ(batches.back().splits, first.splits);
+    EXPECT_EQ(batches.back().firstSplit, first.firstSplit);
   }
   return batches.front();
 }
@@ -416,6 +438,14 @@ void expectSameAsTheLoop(const Batch& got, const std::vector<LoopRecord>& loop, 
         static_cast<std::size_t>(std::count(loop[i].record.begin(), loop[i].record.end(), '\n'));
   }
   EXPECT_EQ(got.lineFeedsInData, lineFeeds);
+  // Cut by bytes, each record whose cut split a character is counted.
+  std::vector<S> taken;
+  for (std::size_t i = 0; i < got.records; ++i) taken.push_back(loop[i].record);
+  const auto [splits, first] = Unit::kCutsMaySplitCharacters
+                                   ? splitsByTheRule(taken, columns)
+                                   : std::pair<std::size_t, std::size_t>{};
+  EXPECT_EQ(got.splits, splits);
+  EXPECT_EQ(got.firstSplit, first);
 }
 
 // Each kind of line end, and the bytes near one that the batch must not take
@@ -717,6 +747,8 @@ TEST(RecordBatch, AgreesWithTheRuleOnRandomFixedLengthRecords) {
     ASSERT_EQ(got.output, expected);
     ASSERT_EQ(got.consumed, got.records * bytes);
     ASSERT_EQ(got.last, got.records == 0 ? S() : input.substr((got.records - 1) * bytes, bytes));
+    // Records of any bytes, not lines of text: no watch for split characters.
+    ASSERT_EQ(got.splits, 0u);
     const bool cut = length >= end;
     if (stopBeforeCut && cut) {
       ASSERT_EQ(got.records, 0u);
@@ -786,6 +818,10 @@ TEST(RecordLoop, CountsTheLineFeedsRecordsHoldAsData) {
       {"LF CR", "one\n\rtwo\n\r", 2},
       {"a record over three blocks, then usual ones", longRecord + usual, 1},
       {"after usual records, a long one", usual + longRecord + usual, 1},
+      {"a long one that the loop takes, for its 0",
+       S(10, 'a') + "\n" + S(100, 'b') + "\0c\r\n" + usual, 1},
+      {"a long one taken one by one, for a 10 in its last block",
+       S(10, 'a') + "\n" + S(100, 'b') + "\nc\r\n" + usual, 2},
       {"across the end of a stretch", acrossTheStretch, 1},
       {"in every record", everyRecord, 2000},
       {"in the last record, unended", usual + "x\ny", 1},
@@ -821,6 +857,7 @@ struct PairedColumns {
     }
     return ColumnBytes{first, at};
   }
+  static constexpr bool kCutsMaySplitCharacters = false;
   static constexpr bool kEveryBlockCountsAsBytes = false;
   static bool countsAsBytes(const char* block, std::size_t count) {
     return std::memchr(block, '~', count) == nullptr;
@@ -843,6 +880,101 @@ TEST(ColumnUnit, CutsWhereTheUnitPutsTheColumns) {
     EXPECT_EQ(S(got.left) + S(got.right), c.kept) << c.record << " " << c.begin << "-" << c.end;
     EXPECT_EQ(got.cut, c.cut) << c.record << " " << c.begin << "-" << c.end;
   }
+}
+
+// A cut by bytes splits a character where a well-formed sequence begins
+// before an edge of the cut and ends after it; a byte that belongs to none is a
+// column of its own, and so is no split.
+TEST(ColumnUnit, ACutByBytesThatSplitsACharacterIsToldApart) {
+  const struct {
+    S record;
+    std::int16_t begin, end;
+    bool splits;
+  } cases[] = {
+      {"Jos\xC3\xA9 12", 4, 4, true},   // the lead of é
+      {"Jos\xC3\xA9 12", 5, 5, true},   // its continuation
+      {"Jos\xC3\xA9 12", 4, 5, false},  // all of it
+      {"Jos\xC3\xA9 12", 1, 3, false},  // up to it
+      {"Jos\xC3\xA9 12", 6, 7, false},  // after it
+      {"a\xE2\x82\xAC"
+       "b",
+       3, 4, true},  // the last two of €
+      {"a\xE2\x82\xAC"
+       "b",
+       2, 3, true},  // the first two
+      {"a\xE2\x82\xAC"
+       "b",
+       2, 4, false},
+      {"\xF0\x9F\x98\x80z", 4, 5, true},  // the last byte of four, and z
+      {"\xF0\x9F\x98\x80z", 1, 4, false},
+      {"x\xF0\x9F\x98\x80", 1, 3, true},  // x and two of four
+      {"ab\x80\x80"
+       "cd",
+       3, 3, false},  // continuation bytes of nothing
+      {"a\xC3"
+       "b\xA9",
+       2, 2, false},  // a lead that leads nothing
+      {"a\xC0\x80"
+       "b",
+       2, 2, false},  // an overlong form is two bytes
+      {"a\xED\xA0\x80"
+       "b",
+       2, 3, false},  // a surrogate is three bytes
+      {"a\xF4\x90\x80\x80"
+       "b",
+       2, 3, false},               // above U+10FFFF
+      {"a\xE2\x82", 3, 3, false},  // cut short by the record's end
+  };
+  for (const auto& c : cases) {
+    const StrippedRecord pieces = stripColumns<ByteColumns>(c.record, ColumnRange{c.begin, c.end});
+    ASSERT_TRUE(pieces.cut) << ::testing::PrintToString(c.record);
+    EXPECT_EQ(
+        cutSplitsCharacter(c.record, pieces.left.size(), c.record.size() - pieces.right.size()),
+        c.splits)
+        << ::testing::PrintToString(c.record) << " " << c.begin << "-" << c.end;
+  }
+}
+
+// Text of UTF-8 characters, bytes that belong to none and line ends, cut by
+// bytes: the batch counts every record whose cut split a character as the rule
+// does, whichever way it took the record, in both framings of lines; records of
+// fixed length hold any bytes, and are not watched.
+TEST(RecordBatch, CountsTheCutsThatSplitCharactersAsTheRuleDoes) {
+  std::mt19937 random(20270103);
+  const S pieces[] = {"a",    "b",    "c",    " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                      "\x80", "\xC3", "\r\n", "\n"};
+  std::size_t splitsSeen = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const bool lineFeedText = trial % 3 == 1;
+    const bool fixed = trial % 3 == 2;
+    // Mostly letters, so that blocks of usual records come too.
+    const int letters = std::uniform_int_distribution<int>(0, 30)(random);
+    S input;
+    const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 800)(random);
+    while (input.size() < size) {
+      const int pick = std::uniform_int_distribution<int>(0, letters + 10)(random);
+      input += pick <= letters ? pieces[pick % 4] : pieces[pick - letters - 1 + 0];
+    }
+    const auto begin = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 20)(random));
+    const auto end =
+        static_cast<std::int16_t>(std::uniform_int_distribution<int>(begin, begin + 6)(random));
+    const ColumnRange columns{begin, end};
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    if (fixed) {
+      const int length = std::uniform_int_distribution<int>(1, 40)(random);
+      const Batch got = copyFramed(input, 2 * input.size() + 400, columns, false,
+                                   RecordFraming{LineEnds::lf, length});
+      ASSERT_EQ(got.splits, 0u);
+    } else {
+      const LineEnds ends = lineFeedText ? LineEnds::lf : LineEnds::crOrCrLf;
+      const Batch got = copy(input, 2 * input.size() + 400, columns, false, ends);
+      expectSameAsTheLoop(got, recordByRecord(input, ends), columns, false, ends);
+      splitsSeen += got.splits;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  // The inputs must hold such cuts at all for the comparison to mean anything.
+  EXPECT_GT(splitsSeen, 1000u);
 }
 
 // The batch copy with that unit, byte at a time and with SSE2 where there is.
