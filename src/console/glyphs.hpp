@@ -2,12 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace varnok {
 
-// The glyph of a byte, as UTF-8 and as a code point (0 and 32 are blanks).
-std::string_view glyphUtf8(std::uint8_t byte);
+// The glyph of a byte, as a code point (0 and 32 are blanks).
 char32_t glyphCodePoint(std::uint8_t byte);
 
 }  // namespace varnok

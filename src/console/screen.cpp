@@ -2,7 +2,9 @@
 
 #include "base/control_bytes.hpp"
 #include "base/failure.hpp"
+#include "base/utf8.hpp"
 #include "console/glyphs.hpp"
+#include "console/shown_characters.hpp"
 
 namespace varnok {
 
@@ -72,13 +74,27 @@ void Screen::writeEntryText(std::string_view text) {
   for (const char c : text) show(static_cast<std::uint8_t>(c));
 }
 
+void Screen::writeCharacters(std::string_view record) {
+  ++changes_;
+  std::size_t cellCount = 0;
+  for (std::string_view rest = record; !rest.empty(); ++cellCount) {
+    rest.remove_prefix(shownCharacter(rest).length);
+  }
+  if (column_ != 1 && cellCount > static_cast<std::size_t>(kColumns - column_ + 1)) lineEnd();
+  while (!record.empty()) {
+    const ShownCharacter character = shownCharacter(record);
+    show(Cell{static_cast<std::uint8_t>(record[0]), colours_, character.codePoint});
+    record.remove_prefix(character.length);
+  }
+}
+
 void Screen::writeLineEnd() {
   lineEnd();
 }
 
-void Screen::show(std::uint8_t byte) {
+void Screen::show(const Cell& cell) {
   if (column_ > kColumns) lineEnd();
-  cells_[index(row_, column_)] = Cell{byte, colours_};
+  cells_[index(row_, column_)] = cell;
   ++column_;
 }
 
@@ -161,17 +177,17 @@ void Screen::blankRows(int first, int last) {
   }
 }
 
+char32_t cellGlyph(const Cell& cell) {
+  return cell.codePoint != 0 ? cell.codePoint : glyphCodePoint(cell.byte);
+}
+
 std::string Screen::rowText(int row, bool asciiOnly) const {
   int last = kColumns;
-  while (last >= 1) {
-    const std::uint8_t byte = cell(row, last).byte;
-    if (byte != ' ' && byte != 0) break;
-    --last;
-  }
+  while (last >= 1 && cellGlyph(cell(row, last)) == U' ') --last;
   std::string text;
   for (int column = 1; column <= last; ++column) {
-    const std::string_view glyph = glyphUtf8(cell(row, column).byte);
-    text += asciiOnly && glyph.size() > 1 ? std::string_view("?") : glyph;
+    const char32_t glyph = cellGlyph(cell(row, column));
+    appendUtf8(text, asciiOnly && glyph >= 0x80 ? U'?' : glyph);
   }
   return text;
 }

@@ -1,8 +1,8 @@
-// The 80x25 text screen as a value: cells of a byte and a colour pair, a cursor
-// and the current colours, with every rule of writing. Rows and columns count
-// from 1 in every interface; rows 1-24 are the text area, which scrolls, and
-// row 25 never scrolls. The cursor may stand in column 81 of a row: it then
-// waits beyond the row end after a full row.
+// The 80x25 text screen as a value: cells of a byte (or a record's character)
+// and a colour pair, a cursor and the current colours, with every rule of
+// writing. Rows and columns count from 1 in every interface; rows 1-24 are the
+// text area, which scrolls, and row 25 never scrolls. The cursor may stand in
+// column 81 of a row: it then waits beyond the row end after a full row.
 //
 // A Screen knows nothing of terminals or keys. The bell byte only counts a bell
 // asked for; whoever owns the screen rings it (TextConsole does).
@@ -28,8 +28,15 @@ struct Colours {
 struct Cell {
   std::uint8_t byte = ' ';
   Colours colours;
+  // A record's character shown as itself (writeCharacters): the code point
+  // the cell shows in place of its byte's glyph, with `byte` the first of the
+  // character's bytes. 0 in every cell of a byte.
+  char32_t codePoint = 0;
   friend constexpr bool operator==(const Cell&, const Cell&) = default;
 };
+
+// What a cell shows: its character, or its byte's code page 437 glyph.
+char32_t cellGlyph(const Cell& cell);
 
 class Screen {
  public:
@@ -47,6 +54,11 @@ class Screen {
   void writeText(std::string_view text, bool lineEnd = false);
   // The line entry's variant: no line end before the text, every byte shown.
   void writeEntryText(std::string_view text);
+  // A record as UTF-8 characters (shown_characters.hpp), one to a cell and
+  // none acting, in the same shape as writeText: a line end first when they
+  // do not fit the rest of the row and the cursor is not in column 1, and on
+  // over the rows below.
+  void writeCharacters(std::string_view record);
   void writeLineEnd();
   // writeText at (row, column) for a text that fits the row and holds no byte
   // that acts: the same cells and cursor, without the general rules' cost.
@@ -59,11 +71,7 @@ class Screen {
     }
     ++changes_;
     Cell* cell = &cells_[index(row, column)];
-    for (char byte : text) {
-      cell->byte = static_cast<std::uint8_t>(byte);
-      cell->colours = colours_;
-      ++cell;
-    }
+    for (char byte : text) *cell++ = Cell{static_cast<std::uint8_t>(byte), colours_};
     row_ = row;
     column_ = column + static_cast<int>(text.size());
   }
@@ -113,7 +121,8 @@ class Screen {
   static std::size_t index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }
-  void show(std::uint8_t byte);
+  void show(std::uint8_t byte) { show(Cell{byte, colours_}); }
+  void show(const Cell& cell);
   void act(std::uint8_t byte);
   void lineEnd();
   void scrollTextArea();

@@ -28,6 +28,7 @@ class TextConsole {
     if (screen_.bellCount() != bellsRung_) ringBells();
   }
   void writeEntryText(std::string_view text) { screen_.writeEntryText(text); }
+  void writeCharacters(std::string_view record) { screen_.writeCharacters(record); }
   void writeLineEnd() { screen_.writeLineEnd(); }
   void writePlainAt(int row, int column, std::string_view text) {
     screen_.writePlainAt(row, column, text);

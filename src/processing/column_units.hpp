@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "state/run_state.hpp"
 
 namespace varnok {
@@ -40,27 +41,6 @@ struct ByteColumns {
   static constexpr bool kEveryBlockCountsAsBytes = true;
   static constexpr bool countsAsBytes(const char* /*block*/, std::size_t /*count*/) { return true; }
 };
-
-// The bytes of the well-formed UTF-8 character at the start of `bytes` (the
-// `left` bytes there, one at least): 1 to 4, as the Unicode standard's table
-// of well-formed sequences allows them (no overlong forms, no surrogates,
-// nothing above U+10FFFF); 1 where no such sequence starts there.
-inline std::size_t characterLength(const unsigned char* bytes, std::size_t left) {
-  const unsigned lead = bytes[0];
-  if (lead < 0xC2 || lead > 0xF4) return 1;
-  const auto follows = [&](std::size_t at, unsigned low, unsigned high) {
-    return at < left && bytes[at] >= low && bytes[at] <= high;
-  };
-  if (lead < 0xE0) return follows(1, 0x80, 0xBF) ? 2 : 1;
-  if (lead < 0xF0) {
-    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-    return follows(1, low, high) && follows(2, 0x80, 0xBF) ? 3 : 1;
-  }
-  const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-  const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-  return follows(1, low, high) && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4 : 1;
-}
 
 // Whether `count` bytes are all ASCII (below 128): the columns there are bytes
 // in either unit. Eight bytes at a time.

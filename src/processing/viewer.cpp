@@ -22,11 +22,21 @@ void viewRecord(std::string_view inRecord, const StrippedRecord& cut, RunState& 
     // on the rest of the row on the next row, as a whole.
     std::string outRecord(cut.left);
     outRecord.append(cut.right);
+    // Under --utf8 a record is data shown as characters, one to a cell, so
+    // that its columns stand under the ruler's; as bytes, its control bytes
+    // act.
+    const auto write = [&](std::string_view record) {
+      if (state.columnUnit == ColumnUnit::character) {
+        console.writeCharacters(record);
+      } else {
+        console.writeText(record);
+      }
+    };
     services.clearWorkArea();
     console.placeCursor(layout::kRecordReadRow, 1);
-    console.writeText(inRecord);
+    write(inRecord);
     console.placeCursor(layout::kRecordWrittenRow, 1);
-    console.writeText(outRecord);
+    write(outRecord);
   });
   atStage(Stage::viewerQuestion, [&] {
     std::uint8_t answer;

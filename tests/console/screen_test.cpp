@@ -286,6 +286,78 @@ TEST(Screen, EntryTextShowsControlBytesAndSkipsTheLineEndRule) {
   EXPECT_EQ(console.bellCount(), 0u);
 }
 
+// A record as characters: one cell each, whatever its bytes, and no byte acts.
+TEST(Screen, CharactersTakeOneCellEachAndNoneActs) {
+  Screen console;
+  console.setColours(0, 7);
+  console.placeCursor(3, 1);
+  console.writeCharacters("M\xc3\xbcller \xe4\xb8\xad\xcc\x81\xff\t\r\n\x07\x0c\x01\x7f!");
+  EXPECT_EQ(console.rowText(3), "Müller □◌�○♪◙•♀☺⌂!");
+  EXPECT_EQ(console.cursorRow(), 3);
+  EXPECT_EQ(console.cursorColumn(), 19);
+  EXPECT_EQ(console.bellCount(), 0u);
+  EXPECT_EQ(console.cell(3, 1), (Cell{'M', Colours{0, 7}}));
+  EXPECT_EQ(console.cell(3, 2), (Cell{0xc3, Colours{0, 7}, U'ü'}));
+  EXPECT_EQ(console.cell(3, 11), (Cell{'\t', Colours{0, 7}}));  // the glyph of a byte that shows
+  EXPECT_EQ(console.rowText(4), "");
+}
+
+// The shape of writeText counted in cells: a record that fits the rest of the
+// row in cells stays on it however many bytes it has; one that does not
+// starts on the next row, and a long one runs on over the rows below, the
+// text area scrolling under it.
+TEST(Screen, CharactersWrapByCells) {
+  const std::string umlauts = [] {
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += "\xc3\xa4";  // ä
+    return text;
+  }();
+  Screen console;
+  console.placeCursor(5, 75);
+  console.writeCharacters(umlauts);
+  EXPECT_EQ(console.rowText(5), std::string(74, ' ') + "ääääää");
+  EXPECT_EQ(console.cursorRow(), 5);
+  EXPECT_EQ(console.cursorColumn(), 81);
+
+  console.placeCursor(7, 76);
+  console.writeCharacters(umlauts);
+  EXPECT_EQ(console.rowText(7), "");
+  EXPECT_EQ(console.rowText(8), "ääääää");
+  EXPECT_EQ(console.cursorRow(), 8);
+  EXPECT_EQ(console.cursorColumn(), 7);
+
+  std::string long_;
+  for (int i = 0; i < 81; ++i) long_ += "\xe2\x82\xac";  // €
+  console.placeCursor(24, 1);
+  console.writeCharacters(long_);
+  EXPECT_EQ(console.scrollCount(), 1u);
+  std::string euros;
+  for (int i = 0; i < 80; ++i) euros += "€";
+  EXPECT_EQ(console.rowText(23), euros);
+  EXPECT_EQ(console.rowText(24), "€");
+  EXPECT_EQ(console.rowText(7), "ääääää");  // moved up with its characters
+  EXPECT_EQ(console.cursorRow(), 24);
+  EXPECT_EQ(console.cursorColumn(), 2);
+}
+
+// Bytes written over a character show as bytes again, by every way of writing.
+TEST(Screen, BytesOverACharacterShowTheirOwnGlyphs) {
+  const std::string characters = "\xc3\xa4\xc3\xb6\xc3\xbc";
+  Screen console;
+  console.placeCursor(2, 1);
+  console.writeCharacters(characters);
+  console.writePlainAt(2, 1, "a");
+  console.placeCursor(2, 2);
+  console.writeText("o");
+  console.writeEntryText("u");
+  EXPECT_EQ(console.rowText(2), "aou");
+  Screen bytesOnly;
+  bytesOnly.writePlainAt(2, 1, "aou");
+  EXPECT_EQ(console.cell(2, 1), bytesOnly.cell(2, 1));
+  EXPECT_EQ(console.cell(2, 2), bytesOnly.cell(2, 2));
+  EXPECT_EQ(console.cell(2, 3), bytesOnly.cell(2, 3));
+}
+
 TEST(Screen, ClearScreenUsesCurrentColours) {
   Screen console;
   console.writeText("abc");
@@ -321,12 +393,10 @@ TEST(TextConsole, ReadKeyGivesZeroForNamedKeysAndPassesOverRareOnes) {
 }
 
 TEST(Screen, GlyphsAreCodePage437) {
-  EXPECT_EQ(glyphUtf8(1), "☺");
-  EXPECT_EQ(glyphUtf8(13), "♪");
-  EXPECT_EQ(glyphUtf8(176), "░");
-  EXPECT_EQ(glyphUtf8(219), "█");
-  EXPECT_EQ(glyphUtf8(0), " ");
-  EXPECT_EQ(glyphUtf8('A'), "A");
+  Screen console;
+  console.writeEntryText(std::string("\x01\x0d\xb0\xdb") + '\0' + "A\xff");
+  EXPECT_EQ(console.rowText(1), "☺♪░█ A\u00a0");
+  EXPECT_EQ(console.rowText(1, true), "???? A?");
   EXPECT_EQ(glyphCodePoint(127), U'⌂');
 }
 

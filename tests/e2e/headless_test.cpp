@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/answers.hpp"
 #include "support/headless_run.hpp"
@@ -91,6 +93,57 @@ TEST_F(HeadlessTest, QuitAtTheViewerLeavesTheEarlierRecords) {
   EXPECT_NE(outcome.screen.find("\n12345\n15\n View next record too?  (Y/N)\n"), std::string::npos)
       << outcome.screen;
   EXPECT_EQ(slurp(dir_ / "out.txt"), "aefghij\r\n");
+}
+
+// The glyphs of a row of the printed screen, one for each cell: a row is
+// UTF-8, one code point to a cell.
+std::vector<std::string> glyphsOf(const std::string& row) {
+  std::vector<std::string> glyphs;
+  for (std::size_t at = 0; at < row.size();) {
+    const auto lead = static_cast<unsigned char>(row[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    glyphs.push_back(row.substr(at, length));
+    at += length;
+  }
+  return glyphs;
+}
+
+// Under --utf8 the viewer shows characters, one to a cell, under the ruler's
+// columns: the cut's first column, 11, is the one after the ruler's "10"; a
+// character no cell can show as it is takes one cell all the same, by its
+// stand-in.
+TEST_F(HeadlessTest, UnderUtf8TheViewerShowsCharactersUnderTheRuler) {
+  std::ofstream(dir_ / "in.txt", std::ios::binary) << "M\xc3\xbcller    0042\r\nSmith     0043\r\n"
+                                                   << "\xe4\xb8\xad"
+                                                      "e\xcc\x81\xc2\x85\xff\x01\tza 0044\r\n";
+  const struct {
+    const char* keys;  // at the viewer's questions
+    const char* before;
+    const char* after;
+    const char* written;  // the records before the one on view
+  } cases[] = {
+      {"q", "Müller    0042", "Müller", ""},
+      {"Yyq", "□e◌��☺○za 0044", "□e◌��☺○za", "M\xc3\xbcller    \r\nSmith     \r\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runHeadless(
+        dir_, answers({.begin = 11, .end = 14, .view = true}) + c.keys, {.arguments = {"--utf8"}});
+    EXPECT_EQ(outcome.status, 0) << outcome.errors;
+    std::vector<std::string> rows;
+    std::istringstream lines(outcome.screen);
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_GE(rows.size(), 19u) << outcome.screen;
+    EXPECT_EQ(rows[3], "Columns count UTF-8 characters (--utf8)");
+    const std::vector<std::string> ruler = glyphsOf(rows[15]);
+    const std::vector<std::string> before = glyphsOf(rows[16]);
+    ASSERT_EQ(before.size(), 14u) << rows[16];
+    EXPECT_EQ(rows[16], c.before);
+    EXPECT_EQ(rows[17], c.after);
+    EXPECT_EQ(ruler[8] + ruler[9] + ruler[10], "10 ") << rows[15];
+    EXPECT_EQ(before[9] + before[10] + before[11], " 00") << rows[16];
+    EXPECT_EQ(rows[18], " View next record too?  (Y/N)");
+    EXPECT_EQ(slurp(dir_ / "out.txt"), c.written);
+  }
 }
 
 // A record of 0 to 400 bytes of any value but 13 and 26, not ending in a 10

@@ -141,4 +141,35 @@ TEST_F(ViewerTerminalTest, KeysTypedAheadAnswerTheQuestionsAndQKeepsEarlierRecor
   EXPECT_EQ(slurp(dir_ / "out.txt"), std::string(77, 'a') + "\r\nsh\r\n");
 }
 
+// Under --utf8, in a terminal of 80 x 24: each character of a record in a
+// cell of its own, under the ruler's column of its place in the record, the
+// ones no cell can show as they are by their stand-ins.
+TEST(ViewerUtf8TerminalTest, CharactersStandOneToACellUnderTheRuler) {
+  varnok::testing::TemporaryFolder folder("pty");
+  std::ofstream(folder.path() / "in.txt", std::ios::binary)
+      << "M\xc3\xbcller    0042\r\n"
+      << "\xe4\xb8\xad"
+         "e\xcc\x81\xc2\x85\xff\x01\tza 0044\r\n";
+  PtyTerminal terminal(varnok::testing::varnokBinary(), "xterm-256color", folder.path(), 24, 80, {},
+                       {"--utf8"});
+  ASSERT_TRUE(terminal.settle());
+  terminal.send(varnok::testing::answers({.begin = 11, .end = 14, .view = true}));
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(16), kRuler);
+  EXPECT_EQ(terminal.rowText(17), "Müller    0042");
+  EXPECT_EQ(terminal.rowText(18), "Müller");
+  EXPECT_EQ(terminal.cell(16, 10).text + terminal.cell(17, 11).text, "00");
+  EXPECT_EQ(terminal.cell(17, 11).background, 0);  // a record is not highlighted
+  terminal.send("y");
+  ASSERT_TRUE(terminal.settle());
+  EXPECT_EQ(terminal.rowText(17), "□e◌��☺○za 0044");
+  EXPECT_EQ(terminal.rowText(18), "□e◌��☺○za");
+  EXPECT_EQ(terminal.cell(17, 14).text, "4");
+  terminal.send("n");
+  EXPECT_EQ(terminal.waitForExit(), 0);
+  EXPECT_EQ(slurp(folder.path() / "out.txt"),
+            "M\xc3\xbcller    \r\n\xe4\xb8\xad"
+            "e\xcc\x81\xc2\x85\xff\x01\tza \r\n");
+}
+
 }  // namespace

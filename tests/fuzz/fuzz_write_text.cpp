@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data + at), length);
     at += length;
     console.placeCursor(row, column);
-    if (control & 0x80) {
+    if ((control & 0xC0) == 0xC0) {
+      console.writeCharacters(text);
+    } else if (control & 0x80) {
       console.writeEntryText(text);
     } else {
       console.writeText(text, (control & 0x40) != 0);
@@ -30,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (int row = 1; row <= 25; ++row) {
-    if (console.rowText(row).size() > 80 * 3) __builtin_trap();
+    if (console.rowText(row).size() > 80 * 4) __builtin_trap();
   }
   return 0;
 }

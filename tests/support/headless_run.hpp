@@ -28,12 +28,14 @@ struct HeadlessOptions {
   std::chrono::milliseconds deadline = kEndGuard;
   std::filesystem::path screenTo = "screen";  // standard output: in the folder, or a device
   std::string binary = varnokBinary();
+  std::vector<std::string> arguments{};  // the program's words: the dialogue's rules
 };
 
 // Runs the program in `dir` with `keys` on standard input.
 inline HeadlessRun runHeadless(const std::filesystem::path& dir, const std::string& keys,
                                const HeadlessOptions& options = {}) {
   ProgramStart start{.binary = options.binary,
+                     .arguments = options.arguments,
                      .folder = dir,
                      .input = Stream::bytes(keys),
                      .output = Stream::file(options.screenTo),

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "support/process_state.hpp"
 #include "support/program.hpp"
@@ -44,7 +45,7 @@ std::string utf8(uint32_t codePoint) {
 
 PtyTerminal::PtyTerminal(const std::string& program, const std::string& term,
                          const std::string& directory, int rows, int columns,
-                         std::vector<std::string> environment)
+                         std::vector<std::string> environment, std::vector<std::string> arguments)
     : rows_(rows), columns_(columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -63,6 +64,7 @@ PtyTerminal::PtyTerminal(const std::string& program, const std::string& term,
       "LC_ALL", "LC_CTYPE", "LANG=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0"};
   variables.insert(variables.end(), environment.begin(), environment.end());
   program_ = std::make_unique<Program>(ProgramStart{.binary = program,
+                                                    .arguments = std::move(arguments),
                                                     .folder = directory,
                                                     .environment = variables,
                                                     .input = Stream::descriptor(slave_),

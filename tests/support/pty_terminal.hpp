@@ -37,9 +37,11 @@ struct TerminalCell {
 
 class PtyTerminal {
  public:
-  // Starts `program` in `directory` with TERM set to `term`.
+  // Starts `program` in `directory` with TERM set to `term`, and `arguments`
+  // after its name.
   PtyTerminal(const std::string& program, const std::string& term, const std::string& directory,
-              int rows = 25, int columns = 80, std::vector<std::string> environment = {});
+              int rows = 25, int columns = 80, std::vector<std::string> environment = {},
+              std::vector<std::string> arguments = {});
   ~PtyTerminal();
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;

@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
-#include "console/glyphs.hpp"
+#include "console/shown_characters.hpp"
 #include "console/terminal/terminal_session.hpp"
 
 namespace varnok::terminal {
@@ -56,8 +57,12 @@ void Painter::drawCells(const Screen& screen, int rows) {
       shown = cell;
       short pair = 0;
       const attr_t attributes = palette_.attributesFor(cell.colours, pair);
-      wchar_t glyph[2] = {static_cast<wchar_t>(glyphCodePoint(cell.byte)), 0};
+      wchar_t glyph[2] = {static_cast<wchar_t>(cellGlyph(cell)), 0};
       if (!utf8_ && glyph[0] >= 128) glyph[0] = L'?';
+      // A record's character that this C library does not take for one cell
+      // (an older Unicode than the screen's table) would move the cells after
+      // it: curses places characters by wcwidth.
+      if (utf8_ && cell.codePoint != 0 && ::wcwidth(glyph[0]) != 1) glyph[0] = standIns::kNotShown;
       cchar_t drawn;
       ::setcchar(&drawn, glyph, attributes, pair, nullptr);
       mvwadd_wch(stdscr, row - 1, column - 1, &drawn);  // ERR at the bottom-right cell, but drawn
