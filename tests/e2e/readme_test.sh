@@ -28,6 +28,7 @@ check_example example
 # out the empty ones at the foot.
 [ "$(wc -l < "$work/example.actual")" -eq 25 ] || { echo "the headless screen is not 25 lines"; exit 1; }
 check_example "script example"
+check_example "utf8 example"
 
 "$source_dir/doc/example-input" > "$work/orders.txt"
 "$build_dir/render_screen" "$build_dir/varnok" "$work" "$(cat "$source_dir/doc/example-answers")" "$work/screen.svg"

@@ -24,6 +24,7 @@
 #include "support/reference_rules.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/text_files.hpp"
+#include "support/utf8_text.hpp"
 
 namespace varnok {
 namespace {
@@ -84,6 +85,7 @@ const std::vector<Instructions>& buildsHere() {
 // 10: a read past the input's end is either a fault the sanitizer sees or a 10
 // that must not count, as the byte after a stretch of the input buffer does
 // not.
+template <class Unit = ByteColumns>
 Batch copyFramed(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut,
                  RecordFraming framing) {
   const std::unique_ptr<char[]> bytes(new char[input.size() + 1]);
@@ -95,8 +97,8 @@ Batch copyFramed(const S& input, std::size_t room, ColumnRange columns, bool sto
     // The guard bytes past the room must stay untouched.
     const std::unique_ptr<char[]> output(new char[room + 16]);
     std::fill_n(output.get(), room + 16, '#');
-    const CopiedBatch got = copyUsualRecords<ByteColumns>(view, output.get(), room, columns,
-                                                          stopBeforeCut, framing, build);
+    const CopiedBatch got =
+        copyUsualRecords<Unit>(view, output.get(), room, columns, stopBeforeCut, framing, build);
     EXPECT_LE(got.produced, room);
     EXPECT_EQ(S(output.get() + room, 16), S(16, '#'));
     EXPECT_LE(got.recordsAtOnce, got.records);
@@ -548,7 +550,8 @@ struct LoopRun {
 // A `recordLength` of other than 0 reads fixed-length records, as the command
 // line's --record-length does.
 LoopRun copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& input,
-                           ColumnRange columns, LineEnds ends, int recordLength = 0) {
+                           ColumnRange columns, LineEnds ends, int recordLength = 0,
+                           ColumnUnit unit = ColumnUnit::byte) {
   testing::spit(folder / "in", input);
   HeadlessFrontEnd frontEnd(-1, -1);
   TextConsole console(frontEnd);
@@ -556,6 +559,7 @@ LoopRun copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& inpu
   RunState state;
   state.columns = columns;
   state.framing = RecordFraming{ends, recordLength};
+  state.columnUnit = unit;
   state.inputFile.openForReading((folder / "in").string(), nullptr, ends);
   state.outputFile.openForWriting((folder / "out").string(), state.inputFile, state.ownStreams,
                                   nullptr,
@@ -1061,6 +1065,241 @@ TEST(RecordBatch, CutsByTheUnitWhereColumnsAreNotBytes) {
 
 TEST(RecordBatch, CutsByTheUnitWhereColumnsAreNotBytesInLineFeedText) {
   cutByTheUnit(LineEnds::lf);
+}
+
+// Columns of characters (--utf8) over whole inputs, in every framing: the
+// record loop and the batch copy in each build must cut each record as the
+// reference does, which counts characters by the standard's definition, apart
+// from the program's code.
+RecordFraming lineEndsOf(LineEnds ends) {
+  return RecordFraming{ends};
+}
+RecordFraming recordsOf(int length) {
+  return RecordFraming{LineEnds::lf, length};
+}
+
+testing::ReferenceSplit referenceSplitOf(const S& input, RecordFraming framing) {
+  if (framing.recordLength != 0) {
+    return testing::referenceFixedLengthRecords(input,
+                                                static_cast<std::size_t>(framing.recordLength));
+  }
+  if (framing.lineEnds == LineEnds::lf) return testing::referenceLineFeedRecords(input);
+  return testing::referenceRecords(input);
+}
+
+S writtenLineEnd(RecordFraming framing) {
+  return framing.recordLength != 0 ? "" : framing.lineEnds == LineEnds::lf ? "\n" : "\r\n";
+}
+
+// The whole output of a copy with columns of characters, by the reference.
+S referenceCharacterOutput(const S& input, ColumnRange columns, RecordFraming framing) {
+  S output;
+  for (const testing::ReferenceRecord& record : referenceSplitOf(input, framing).records) {
+    output += testing::referenceCharacterCut(record.bytes, columns.beginColumn, columns.endColumn) +
+              writtenLineEnd(framing);
+  }
+  return output;
+}
+
+// The batch copy with room to spare takes the records at the front that the
+// reader gives straight from its buffer, up to one it would cut when asked to
+// stop before a cut, each cut as the reference cuts it; the same in every
+// build. How many it took a block at once.
+std::size_t expectTheBatchCutsCharacters(const S& input, ColumnRange columns,
+                                         RecordFraming framing) {
+  const testing::ReferenceSplit split = referenceSplitOf(input, framing);
+  std::size_t atOnce = 0;
+  for (const bool stopBeforeCut : {false, true}) {
+    S expected;
+    std::size_t records = 0;
+    std::size_t consumed = 0;
+    for (const testing::ReferenceRecord& record : split.records) {
+      if (!record.usual) break;
+      const std::size_t characters = testing::referenceCharacterColumns(record.bytes).size();
+      if (stopBeforeCut && characters >= static_cast<std::size_t>(columns.endColumn)) break;
+      expected +=
+          testing::referenceCharacterCut(record.bytes, columns.beginColumn, columns.endColumn) +
+          writtenLineEnd(framing);
+      ++records;
+      consumed = record.end;
+    }
+    const Batch got =
+        copyFramed<Utf8Columns>(input, 2 * input.size() + 400, columns, stopBeforeCut, framing);
+    const char* const how = stopBeforeCut ? "stopping before a cut" : "cutting";
+    EXPECT_EQ(got.output, expected) << how;
+    EXPECT_EQ(got.records, records) << how;
+    EXPECT_EQ(got.consumed, consumed) << how;
+    EXPECT_EQ(got.last, records == 0 ? S() : split.records[records - 1].bytes) << how;
+    atOnce += got.atOnce;
+  }
+  return atOnce;
+}
+
+S letters(std::size_t count) {
+  S text;
+  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+TEST(Utf8Columns, CopiesCutWholeCharactersInEveryFraming) {
+  const S e = "\xC3\xA9";             // é, two bytes
+  const S euro = "\xE2\x82\xAC";      // €, three
+  const S face = "\xF0\x9F\x98\x80";  // 😀, four
+  const S nul(1, '\0');
+  const S l100 = letters(100), l200 = letters(200), l70 = letters(70), l60 = letters(60);
+  S fixed;     // 200 records of 40 bytes; the 1st and the 131st hold a character past ASCII
+  S fixedCut;  // each cut by 39 to 40: those two hold 39 and 38 characters, and stay whole
+  for (int i = 0; i < 200; ++i) {
+    S record = letters(40);
+    if (i == 0) record.replace(5, 2, e);
+    if (i == 130) record.replace(20, 3, euro);
+    fixed += record;
+    fixedCut += i == 0 || i == 130 ? record : record.substr(0, 38);
+  }
+  const RecordFraming crLf = lineEndsOf(LineEnds::crOrCrLf), lf = lineEndsOf(LineEnds::lf);
+  const struct {
+    const char* what;
+    S input;
+    std::int16_t begin, end;
+    S output;
+    RecordFraming framing;
+  } cases[] = {
+      {"a two-byte character on BEGIN and END", "Jos" + e + " 12\r\n", 4, 4, "Jos 12\r\n", crLf},
+      {"CR right after a character", "a" + e + "\r\n" + euro + "\rx\r\n", 2, 2,
+       "a\r\n" + euro + "\r\nx\r\n", crLf},
+      {"a CR inside a would-be character ends the record",
+       "ab\xC3\r\xA9"
+       "cd\r\n",
+       3, 3,
+       "ab\r\n\xA9"
+       "c\r\n",
+       crLf},
+      {"CR LF between the bytes of a three-byte one",
+       "\xE2\x82\r\n\xAC"
+       "x\r\n",
+       2, 2, "\xE2\r\n\xAC\r\n", crLf},
+      {"an LF inside a would-be character is a column",
+       "\xC3\n\xA9"
+       "x\r\n",
+       2, 2,
+       "\xC3\xA9"
+       "x\r\n",
+       crLf},
+      {"characters right before and after line ends", e + "\r\n" + face + "\r\n" + euro, 1, 1,
+       "\r\n\r\n\r\n", crLf},
+      {"NULs inside a character are dropped first",
+       "\xC3" + nul +
+           "\xA9"
+           "x\r\n",
+       1, 1, "x\r\n", crLf},
+      {"NULs among the bytes of a name", "J" + nul + "os\xC3" + nul + "\xA9 12\r\n", 4, 4,
+       "Jos 12\r\n", crLf},
+      {"a NUL after each byte of a four-byte one",
+       "\xF0" + nul + "\x9F" + nul + "\x98" + nul + "\x80!\r\n", 1, 1, "!\r\n", crLf},
+      {"a 26 inside a would-be character ends the data", "ab\xC3\x1a\xA9\r\nnot read\r\n", 3, 3,
+       "ab\r\n", crLf},
+      {"cut short at the end of a record", "ab\xE2\x82\r\nxy\r\n", 3, 3, "ab\x82\r\nxy\r\n", crLf},
+      {"cut short at the end of the file", "ab\r\ncd\xF0\x9F\x98", 3, 4, "ab\r\ncd\x98\r\n", crLf},
+      {"shorter than END in characters, longer in bytes", e + e + e + "\r\nabcd\r\n", 4, 4,
+       e + e + e + "\r\nabc\r\n", crLf},
+      {"a record from a block past ASCII ending in an ASCII one",
+       e + l100 + "\r\n" + letters(30) + "\r\n" + l70 + "\r\n", 50, 60,
+       e + l100.substr(0, 48) + l100.substr(59) + "\r\n" + letters(30) + "\r\n" +
+           l70.substr(0, 49) + l70.substr(60) + "\r\n",
+       crLf},
+      {"a record over three blocks, the first past ASCII",
+       letters(5) + euro + l200 + "\r\n" + letters(64) + "\r\n", 100, 110,
+       letters(5) + euro + l200.substr(0, 93) + l200.substr(104) + "\r\n" + letters(64) + "\r\n",
+       crLf},
+      {"a character across the edge of a block", letters(63) + e + letters(40) + "\r\n", 63, 64,
+       letters(62) + letters(40) + "\r\n", crLf},
+      {"a record from an ASCII block ending in one past ASCII",
+       l60 + "\r\n" + letters(10) + face + letters(80) + "\r\n" + l100 + "\r\n", 11, 12,
+       l60.substr(0, 10) + l60.substr(12) + "\r\n" + letters(10) + letters(80).substr(1) + "\r\n" +
+           l100.substr(0, 10) + l100.substr(12) + "\r\n",
+       crLf},
+      {"LF text: a two-byte character on BEGIN and END", "Jos" + e + " 12\n", 4, 4, "Jos 12\n", lf},
+      {"LF text: CR LF after a character, a last line ending in CR", "a" + e + "\r\n" + e + "\r", 2,
+       2, "a\n" + e + "\n", lf},
+      {"LF text: a CR inside a would-be character is a column", "\xC3\r\xA9\n", 2, 2, "\xC3\xA9\n",
+       lf},
+      {"LF text: 0 and 26 are columns of their own", "\xC3" + nul + "\xA9\n\xE2\x1a\x82\xAC\n", 1,
+       1, nul + "\xA9\n\x1a\x82\xAC\n", lf},
+      {"LF text: an LF inside a would-be character ends the line", "\xC3\n\xA9x\n", 1, 1, "\nx\n",
+       lf},
+      {"LF text: cut short at the end of the file", "ab\ncd\xE2\x82", 3, 3, "ab\ncd\x82\n", lf},
+      {"LF text: a record from a block past ASCII ending in an ASCII one",
+       e + l100 + "\n" + l70 + "\n", 50, 60,
+       e + l100.substr(0, 48) + l100.substr(59) + "\n" + l70.substr(0, 49) + l70.substr(60) + "\n",
+       lf},
+      {"records of 8 bytes", "Jos" + e + " 12" + "Ann  34 ", 4, 4, "Jos 12Ann 34 ", recordsOf(8)},
+      {"records of 6 bytes, 3 characters", e + e + e + "abcdef", 4, 5, e + e + e + "abcf",
+       recordsOf(6)},
+      {"a character split between two records", "Jos\xC3\xA9 12", 4, 4, "Jos\xA9 1", recordsOf(4)},
+      {"records: 0, 10, 13 and 26 are columns of their own",
+       "\xC3" + nul + "\xA9x\xC3\r\xA9\n\xC3\x1a\xA9y", 2, 2, "\xC3\xA9x\xC3\xA9\n\xC3\xA9y",
+       recordsOf(4)},
+      {"records: a last shorter one", "ab" + e + "cx" + euro, 2, 2, "a" + e + "cx", recordsOf(5)},
+      {"records: blocks of them, two past ASCII", fixed, 39, 40, fixedCut, recordsOf(40)},
+  };
+  const testing::TemporaryFolder folder("utf8");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ColumnRange columns{c.begin, c.end};
+    EXPECT_EQ(referenceCharacterOutput(c.input, columns, c.framing), c.output);
+    EXPECT_EQ(copyThroughTheLoop(folder, c.input, columns, c.framing.lineEnds,
+                                 c.framing.recordLength, ColumnUnit::character)
+                  .output,
+              c.output);
+    expectTheBatchCutsCharacters(c.input, columns, c.framing);
+  }
+}
+
+// Random text of characters, bytes that are none, line ends, 0 and 26, with
+// long stretches of ASCII between, so that the batch meets blocks of either
+// kind in every order: every framing, cut and stopping before a cut, against
+// the reference; the record loop now and then.
+TEST(Utf8Columns, BatchAndLoopAgreeWithTheReferenceOnRandomText) {
+  std::mt19937 random(20270105);
+  const testing::TemporaryFolder folder("utf8");
+  std::size_t atOnce = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const RecordFraming framing =
+        trial % 3 == 0 ? lineEndsOf(LineEnds::crOrCrLf)
+        : trial % 3 == 1
+            ? lineEndsOf(LineEnds::lf)
+            : recordsOf(std::uniform_int_distribution<int>(1, trial % 2 == 0 ? 20 : 150)(random));
+    const int lineEnds = std::uniform_int_distribution<int>(4, 150)(random);
+    const testing::Utf8Mix pastAscii{
+        .lineEnds = lineEnds, .specials = trial % 4 == 0 ? 60 : 0, .badBytes = 4, .characters = 2};
+    const testing::Utf8Mix ascii{
+        .lineEnds = lineEnds, .specials = 0, .badBytes = 0, .characters = 0};
+    S input;
+    const int stretches = std::uniform_int_distribution<int>(1, 8)(random);
+    for (int i = 0; i < stretches; ++i) {
+      const auto pieces =
+          std::uniform_int_distribution<std::size_t>(0, i % 2 == 0 ? 150 : 600)(random);
+      input += testing::randomUtf8Text(random, pieces, i % 2 == 0 ? pastAscii : ascii);
+    }
+    const bool wide = trial % 5 == 0;
+    const auto begin =
+        static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, wide ? 80 : 12)(random));
+    const auto end = static_cast<std::int16_t>(
+        std::uniform_int_distribution<int>(begin, wide ? 100 : 14)(random));
+    const ColumnRange columns{begin, end};
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ", columns " << begin << " to " << end
+                                      << ", input " << ::testing::PrintToString(input));
+    atOnce += expectTheBatchCutsCharacters(input, columns, framing);
+    if (trial % 10 == 0) {
+      EXPECT_EQ(copyThroughTheLoop(folder, input, columns, framing.lineEnds, framing.recordLength,
+                                   ColumnUnit::character)
+                    .output,
+                referenceCharacterOutput(input, columns, framing));
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  // The stretches of ASCII went the fast way, many times.
+  EXPECT_GT(atOnce, 10000u) << atOnce;
 }
 
 }  // namespace

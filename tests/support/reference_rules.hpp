@@ -3,6 +3,7 @@
 // code with the program.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,79 @@ inline std::string referenceCut(std::string_view record, int begin, int end) {
     if (column < begin || column > end) kept += record[static_cast<std::size_t>(column - 1)];
   }
   return kept;
+}
+
+// UTF-8 characters (--utf8), as the Unicode standard defines their encoding:
+// a character is a scalar value (U+0000 to U+10FFFF, less the surrogates
+// U+D800 to U+DFFF) written in the fewest bytes its size allows: 7 bits in
+// one byte 0xxxxxxx, 11 in two 110xxxxx 10xxxxxx, 16 in three 1110xxxx and
+// two 10xxxxxx, 21 in four 11110xxx and three 10xxxxxx. The bytes are decoded
+// to their value and the value judged, not matched byte by byte.
+//
+// The bytes of the character at `at` in `text`, or 0 where none starts there.
+inline std::size_t referenceCharacterBytes(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<std::uint8_t>(text[at]);
+  std::size_t length = 0;
+  std::uint32_t value = 0;
+  if ((lead & 0x80) == 0) return 1;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    value = lead & 0x0Fu;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    value = lead & 0x07u;
+  } else {
+    return 0;  // 10xxxxxx follows a lead; 11111xxx is none
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<std::uint8_t>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = value << 6 | (next & 0x3Fu);
+  }
+  // The least value that needs this many bytes: less is an overlong form.
+  const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (value < least) return 0;
+  if (value >= 0xD800 && value <= 0xDFFF) return 0;
+  if (value > 0x10FFFF) return 0;
+  return length;
+}
+
+// The columns of a record counted in characters: each character one, and each
+// byte that is no part of one a column by itself.
+inline std::vector<std::string> referenceCharacterColumns(std::string_view record) {
+  std::vector<std::string> columns;
+  std::size_t at = 0;
+  while (at < record.size()) {
+    const std::size_t bytes = std::max<std::size_t>(referenceCharacterBytes(record, at), 1);
+    columns.emplace_back(record.substr(at, bytes));
+    at += bytes;
+  }
+  return columns;
+}
+
+// A record at least `end` characters long loses the characters `begin` to
+// `end`, whole; a shorter one is unchanged, however many bytes it holds.
+inline std::string referenceCharacterCut(std::string_view record, int begin, int end) {
+  const std::vector<std::string> columns = referenceCharacterColumns(record);
+  if (static_cast<int>(columns.size()) < end) return std::string(record);
+  std::string kept;
+  for (int column = 1; column <= static_cast<int>(columns.size()); ++column) {
+    if (column < begin || column > end) kept += columns[static_cast<std::size_t>(column - 1)];
+  }
+  return kept;
+}
+
+// What a column counts: a byte, or with --utf8 a character.
+enum class ReferenceColumns { bytes, characters };
+
+inline std::string referenceCut(std::string_view record, int begin, int end,
+                                ReferenceColumns unit) {
+  return unit == ReferenceColumns::characters ? referenceCharacterCut(record, begin, end)
+                                              : referenceCut(record, begin, end);
 }
 
 struct ReferenceRecord {
@@ -81,17 +155,19 @@ struct ReferenceOutput {
   std::vector<std::size_t> recordEnds;  // just past each record's CR LF, in order
 };
 
-inline ReferenceOutput referenceRun(std::string_view input, int begin, int end) {
+inline ReferenceOutput referenceRun(std::string_view input, int begin, int end,
+                                    ReferenceColumns unit = ReferenceColumns::bytes) {
   ReferenceOutput output;
   for (const ReferenceRecord& record : referenceRecords(input).records) {
-    output.bytes += referenceCut(record.bytes, begin, end) + "\r\n";
+    output.bytes += referenceCut(record.bytes, begin, end, unit) + "\r\n";
     output.recordEnds.push_back(output.bytes.size());
   }
   return output;
 }
 
-inline std::string referenceOutput(std::string_view input, int begin, int end) {
-  return referenceRun(input, begin, end).bytes;
+inline std::string referenceOutput(std::string_view input, int begin, int end,
+                                   ReferenceColumns unit = ReferenceColumns::bytes) {
+  return referenceRun(input, begin, end, unit).bytes;
 }
 
 // LF text (--lf): the data are cut at every 10; a piece that ends with a 13
@@ -118,10 +194,35 @@ inline ReferenceSplit referenceLineFeedRecords(std::string_view data) {
 
 // What the output holds after a copy with --lf: the records before any that is
 // too long, each cut and ended by a 10.
-inline std::string referenceLineFeedOutput(std::string_view input, int begin, int end) {
+inline std::string referenceLineFeedOutput(std::string_view input, int begin, int end,
+                                           ReferenceColumns unit = ReferenceColumns::bytes) {
   std::string output;
   for (const ReferenceRecord& record : referenceLineFeedRecords(input).records) {
-    output += referenceCut(record.bytes, begin, end) + "\n";
+    output += referenceCut(record.bytes, begin, end, unit) + "\n";
+  }
+  return output;
+}
+
+// Fixed-length records (--record-length): every `length` bytes a record, what
+// is left after the last a shorter one; every byte data, no line ends.
+inline ReferenceSplit referenceFixedLengthRecords(std::string_view data, std::size_t length) {
+  ReferenceSplit split;
+  for (std::size_t start = 0; start < data.size(); start += length) {
+    const std::string_view record = data.substr(start, length);
+    split.records.push_back(ReferenceRecord{std::string(record), start + record.size(),
+                                            record.size() == length, record.size() == length});
+  }
+  return split;
+}
+
+// What the output holds after a copy of fixed-length records: each cut,
+// nothing between them.
+inline std::string referenceFixedLengthOutput(std::string_view input, std::size_t length, int begin,
+                                              int end,
+                                              ReferenceColumns unit = ReferenceColumns::bytes) {
+  std::string output;
+  for (const ReferenceRecord& record : referenceFixedLengthRecords(input, length).records) {
+    output += referenceCut(record.bytes, begin, end, unit);
   }
   return output;
 }
