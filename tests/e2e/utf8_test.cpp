@@ -221,7 +221,8 @@ TEST_F(Utf8Test, MessagesAreThoseOfTheByteCopyAndRowFourNamesTheRule) {
   write("in.txt", "Jos" + kE + " 12\r\n" + "Ann 34\r\n");
   write("long.txt", times(16384, kE) + "\r\n");
   const std::vector<std::vector<std::string>> words = {
-      {"--summary", "in.txt", "out.txt", "4", "4"},
+      // Columns that split no character, where the copy by bytes says so.
+      {"--summary", "in.txt", "out.txt", "1", "3"},
       {"missing.txt", "out.txt", "4", "4"},
       {"long.txt", "out.txt", "1", "1"},
       {"in.txt", "in.txt", "1", "1"},
