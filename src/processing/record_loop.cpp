@@ -87,8 +87,9 @@ void copyRecords(RunState& state, TextConsole& console, RunServices& services, R
       const StrippedRecord pieces = stripColumns<Unit>(inRecord, state.columns);
       // Records of fixed length hold any bytes: no lines of text to watch.
       if constexpr (Unit::kCutsMaySplitCharacters) {
-        if (pieces.cut && state.framing.recordLength == 0 && cutSplitsCharacter(inRecord, pieces.left.size(),
-                                             inRecord.size() - pieces.right.size())) {
+        if (pieces.cut && state.framing.recordLength == 0 &&
+            cutSplitsCharacter(inRecord, pieces.left.size(),
+                               inRecord.size() - pieces.right.size())) {
           LiveCounters::countSplits(state, 1.0, state.recordsIn);
         }
       }
