@@ -179,7 +179,8 @@ TEST(Utf8Columns, AgreesWithTheReferenceOnRandomRecords) {
     ASSERT_EQ(got.cut, static_cast<int>(columns.size()) >= end);
     if (got.cut) {
       std::string front;
-      for (int column = 1; column < begin; ++column) front += columns[column - 1];
+      for (int column = 1; column < begin; ++column)
+        front += columns[static_cast<std::size_t>(column - 1)];
       ASSERT_EQ(std::string(got.left), front) << ::testing::PrintToString(record);
     }
   }
