@@ -115,6 +115,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
       line.lineEnds = LineEnds::lf;
     } else if (options && word == "--utf8") {
       line.columnUnit = ColumnUnit::character;
+    } else if (options && (word == "--profile" || word == "--check")) {
+      const auto asked =
+          word == "--profile" ? CommandLine::Inspection::profile : CommandLine::Inspection::check;
+      if (line.inspection != CommandLine::Inspection::none && line.inspection != asked) {
+        return wrong("--profile and --check do not go together");
+      }
+      line.inspection = asked;
     } else if (options && word.size() > 1 && word[0] == '-') {
       return wrong("unknown option " + quotedWord(word));
     } else {
@@ -127,36 +134,64 @@ CommandLine parseCommandLine(const std::vector<std::string>& words) {
   // A record rule alone: the dialogue, reading and writing by that rule.
   const bool ruleGiven = line.recordLength != 0 || line.lineEnds == LineEnds::lf ||
                          line.columnUnit == ColumnUnit::character;
-  if (operands.empty() && ruleGiven && !line.summary && !line.progress) {
+  if (operands.empty() && ruleGiven && !line.summary && !line.progress &&
+      line.inspection == CommandLine::Inspection::none) {
     line.mode = CommandLine::Mode::dialogue;
     return line;
   }
-  if (operands.size() < 4) {
-    static constexpr std::string_view kOperands[] = {"INPUT", "OUTPUT", "BEGIN", "END"};
-    std::string missing = operands.size() == 3 ? "missing operand:" : "missing operands:";
-    for (std::size_t i = operands.size(); i < 4; ++i) missing.append(" ").append(kOperands[i]);
+  // --profile INPUT, --check INPUT BEGIN END, or the copy's four.
+  const std::vector<std::string_view> wanted =
+      line.inspection == CommandLine::Inspection::profile ? std::vector<std::string_view>{"INPUT"}
+      : line.inspection == CommandLine::Inspection::check
+          ? std::vector<std::string_view>{"INPUT", "BEGIN", "END"}
+          : std::vector<std::string_view>{"INPUT", "OUTPUT", "BEGIN", "END"};
+  if (line.inspection != CommandLine::Inspection::none && (line.summary || line.progress)) {
+    return wrong("--profile and --check take neither --summary nor --progress");
+  }
+  if (operands.size() < wanted.size()) {
+    std::string missing =
+        operands.size() + 1 == wanted.size() ? "missing operand:" : "missing operands:";
+    for (std::size_t i = operands.size(); i < wanted.size(); ++i) {
+      missing.append(" ").append(wanted[i]);
+    }
     return wrong(missing);
   }
-  if (operands.size() > 4) return wrong("too many operands: INPUT OUTPUT BEGIN END");
+  if (operands.size() > wanted.size()) {
+    std::string all = "too many operands:";
+    for (const std::string_view name : wanted) all.append(" ").append(name);
+    return wrong(all);
+  }
   line.inputName = operands[0];
-  line.outputName = operands[1];
-  if (line.inputName.empty() || line.outputName.empty()) return wrong("an empty file name");
-  // Compared as typed, as the dialogue does; the same file under another name
-  // is refused when the output opens.
-  if (line.inputName == line.outputName && line.inputName != "-") {
-    return wrong("the input and the output must be different names");
+  if (line.inputName.empty()) return wrong("an empty file name");
+  if (line.inspection == CommandLine::Inspection::profile) {
+    line.mode = CommandLine::Mode::profile;
+    return line;
+  }
+  if (line.inspection == CommandLine::Inspection::none) {
+    line.outputName = operands[1];
+    operands.erase(operands.begin() + 1);
+    if (line.outputName.empty()) return wrong("an empty file name");
+    // Compared as typed, as the dialogue does; the same file under another
+    // name is refused when the output opens.
+    if (line.inputName == line.outputName && line.inputName != "-") {
+      return wrong("the input and the output must be different names");
+    }
   }
   // Records may be as long as kMaxRecordLength, and so may the columns
   // named here; the dialogue keeps to its 255.
   const auto isLongColumn = [](std::int16_t value) {
     return value >= 1 && static_cast<std::size_t>(value) <= kMaxRecordLength;
   };
-  if (!column(operands[2], line.columns.beginColumn) || !isLongColumn(line.columns.beginColumn)) {
-    return wrong("BEGIN must be 1 - 32767, not " + quotedWord(operands[2]));
+  if (!column(operands[1], line.columns.beginColumn) || !isLongColumn(line.columns.beginColumn)) {
+    return wrong("BEGIN must be 1 - 32767, not " + quotedWord(operands[1]));
   }
-  if (!column(operands[3], line.columns.endColumn) || !isLongColumn(line.columns.endColumn) ||
+  if (!column(operands[2], line.columns.endColumn) || !isLongColumn(line.columns.endColumn) ||
       line.columns.endColumn < line.columns.beginColumn) {
-    return wrong("END must be 1 - 32767 and not below BEGIN, not " + quotedWord(operands[3]));
+    return wrong("END must be 1 - 32767 and not below BEGIN, not " + quotedWord(operands[2]));
+  }
+  if (line.inspection == CommandLine::Inspection::check) {
+    line.mode = CommandLine::Mode::check;
+    return line;
   }
   line.mode = CommandLine::Mode::copy;
   return line;

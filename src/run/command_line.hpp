@@ -11,8 +11,12 @@
 namespace varnok {
 
 struct CommandLine {
-  enum class Mode { dialogue, help, version, copy, wrong };
+  enum class Mode { dialogue, help, version, copy, profile, check, wrong };
   Mode mode = Mode::dialogue;
+  // --profile INPUT: a picture of the input's columns; --check INPUT BEGIN
+  // END: what a copy with that cut would do. Neither writes a file.
+  enum class Inspection { none, profile, check };
+  Inspection inspection = Inspection::none;
   bool summary = false;    // --summary: the three summary lines on standard error
   bool progress = false;   // --progress: a progress line on standard error, a terminal
   std::string inputName;   // "-" for standard input

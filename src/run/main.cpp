@@ -18,6 +18,7 @@
 #include "files/own_streams.hpp"
 #include "run/command_copy.hpp"
 #include "run/command_line.hpp"
+#include "run/inspection.hpp"
 #include "run/messages.hpp"
 #include "run/run_flow.hpp"
 
@@ -88,6 +89,10 @@ int runVarnok(int argc, char** argv) {
       // Standard output holds the records only, when it holds anything.
       return varnok::runCommandCopy(
           line, varnok::OwnStreams({.standardOutput = false, .terminalFd = -1}), closed);
+    case varnok::CommandLine::Mode::profile:
+      return varnok::runProfile(line, closed);
+    case varnok::CommandLine::Mode::check:
+      return varnok::runCheck(line, closed);
     case varnok::CommandLine::Mode::wrong:
       break;
   }
