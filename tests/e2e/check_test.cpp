@@ -1,8 +1,13 @@
 // varnok --check run as a script runs it: the facts one a line on standard
 // output, standard error and the status as the copy's; and on random inputs
 // in every framing, the facts against what the real copy then does.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -252,6 +257,49 @@ TEST(Check, AnInputThatCannotBeOpenedIsTheCopysFailureAndNoFacts) {
     EXPECT_EQ(check.errors, copy.errors) << name;
     EXPECT_NE(check.errors, "") << name;
   }
+}
+
+// Facts that cannot go out are a failure, said on standard error.
+TEST(Check, FactsThatCannotBeWrittenAreAFailure) {
+  const varnok::testing::TemporaryFolder folder("check");
+  spit(folder / "in", "abc\r\n");
+  for (Stream output : {Stream::closed(), Stream::file("/dev/full")}) {
+    Program program({.arguments = {"--check", "in", "1", "2"},
+                     .folder = folder.path(),
+                     .output = std::move(output),
+                     .errors = Stream::file("errors")});
+    EXPECT_EQ(program.wait(), 1);
+    EXPECT_EQ(slurp(folder / "errors")
+                  .rfind("varnok: the check could not be written to standard "
+                         "output: ",
+                         0),
+              0u)
+        << slurp(folder / "errors");
+  }
+}
+
+// A signal while the input waits ends the check with 128 + N and no facts:
+// counts cut short would pass for a whole input's.
+TEST(Check, ASignalEndsItWithNoFacts) {
+  const varnok::testing::TemporaryFolder folder("check");
+  ASSERT_EQ(::mkfifo((folder / "in.fifo").c_str(), 0600), 0);
+  Program program({.arguments = {"--check", "in.fifo", "1", "3"},
+                   .folder = folder.path(),
+                   .environment = {"ASAN_OPTIONS=detect_leaks=0"},
+                   .output = Stream::pipe()});
+  // Once the check has the FIFO open, without waiting on one that never will.
+  int feed = -1;
+  while ((feed = ::open((folder / "in.fifo").c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+    ASSERT_FALSE(program.ended()) << "the check ended without reading the FIFO";
+    ::usleep(10000);
+  }
+  ASSERT_EQ(::fcntl(feed, F_SETFL, O_WRONLY), 0);
+  const S records = "abcdef\r\nghijkl\r\n";
+  ASSERT_EQ(::write(feed, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  ASSERT_TRUE(program.waitForInput(feed));
+  EXPECT_EQ(program.stop(SIGTERM), 128 + SIGTERM);
+  ::close(feed);
+  EXPECT_EQ(program.output(), "");
 }
 
 // The facts as a script reads them: key, blank, number, one a line.
