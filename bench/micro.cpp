@@ -10,6 +10,7 @@
 #include "console/text_console.hpp"
 #include "files/record_splitter.hpp"
 #include "files/sequential_file.hpp"
+#include "processing/cut_check.hpp"
 #include "processing/processing.hpp"
 #include "processing/record_batch.hpp"
 
@@ -141,6 +142,51 @@ void BatchCopyInCache(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
 }
 BENCHMARK(BatchCopyInCache)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
+
+// --check's walk beside the copy's: the same buffers, looked at and written
+// nowhere, which must cost no more than the copy above.
+void BatchCheckInCache(benchmark::State& state) {
+  const std::string data = bufferOfRecords(state);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(varnok::checkUsualRecords<varnok::ByteColumns>(
+        data, varnok::ColumnRange{10, 20}, varnok::RecordFraming{}));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(BatchCheckInCache)->Args({0, 20})->Args({0, 160})->Args({200, 2000});
+
+// Fixed-length records, copied and checked in stretches of 256 KiB as the
+// record loop meets them: the lightest copy there is, no line end to find.
+// The bytes are lines of text, as bench/run reads them, so that about one
+// cut in seven takes a CR, at random; 8 MiB of them, more than a processor's
+// guesses can learn.
+template <class Walk>
+void walkFixedLength(benchmark::State& state, const Walk& walk) {
+  const std::string data = sampleRecords(0, 160, 8 << 20);
+  const varnok::RecordFraming framing{varnok::LineEnds::lf, static_cast<int>(state.range(0))};
+  for (auto _ : state) {
+    for (std::size_t at = 0; at + 256 * 1024 <= data.size(); at += 256 * 1024) {
+      walk(std::string_view(data).substr(at, 256 * 1024), framing);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+void FixedLengthStretchCopy(benchmark::State& state) {
+  std::string output(256 * 1024, ' ');
+  walkFixedLength(state, [&](std::string_view stretch, varnok::RecordFraming framing) {
+    benchmark::DoNotOptimize(varnok::copyUsualRecords<varnok::ByteColumns>(
+        stretch, output.data(), output.size(), varnok::ColumnRange{10, 20}, false, framing));
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(FixedLengthStretchCopy)->Arg(20)->Arg(80)->Arg(1100);
+void FixedLengthStretchCheck(benchmark::State& state) {
+  walkFixedLength(state, [&](std::string_view stretch, varnok::RecordFraming framing) {
+    benchmark::DoNotOptimize(varnok::checkUsualRecords<varnok::ByteColumns>(
+        stretch, varnok::ColumnRange{10, 20}, framing));
+  });
+}
+BENCHMARK(FixedLengthStretchCheck)->Arg(20)->Arg(80)->Arg(1100);
 
 void StripColumns(benchmark::State& state) {
   const std::string record(80, 'r');

@@ -57,8 +57,23 @@ bool RecordSplitter::fill() {
 bool RecordSplitter::atEndSlow() {
   if (ended_) return true;
   if (next_ == filled_ && !fill()) ended_ = true;
-  if (!ended_ && static_cast<unsigned char>(buffer_[next_]) == endOfData_) ended_ = true;
+  if (!ended_ && static_cast<unsigned char>(buffer_[next_]) == endOfData_) {
+    ended_ = true;
+    endOfDataAt_ = bytesTaken();
+  }
   return ended_;
+}
+
+std::uint64_t RecordSplitter::skipAfterEndOfData() {
+  if (endOfDataAt_ == kNoEndOfData) return 0;
+  // The stretch in hand holds the 26 at next_, unless it was its last byte
+  // and another was read since.
+  std::uint64_t after = received_ - endOfDataAt_ - 1;
+  next_ = filled_ = 0;
+  for (std::string_view more = source_.next(); !more.empty(); more = source_.next()) {
+    after += more.size();
+  }
+  return after;
 }
 
 void RecordSplitter::keep(const char* from, const char* to, std::size_t limit) {
@@ -133,6 +148,7 @@ std::string_view RecordSplitter::readAnyRecord() {
     next_ = static_cast<std::size_t>(special - buffer_);
     if (*special == kEndOfData) {
       ended_ = true;
+      endOfDataAt_ = bytesTaken();
       return record;
     }
     ++next_;

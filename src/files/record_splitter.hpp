@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,15 @@ class RecordSplitter {
   void skip(std::size_t count) { next_ += count; }
   // The bytes taken so far, in records or by skip.
   std::uint64_t bytesTaken() const { return received_ - (filled_ - next_); }
+  // Where a byte 26 ended the data: its offset from the first byte read;
+  // nothing while none has (never for LF text).
+  std::optional<std::uint64_t> endOfDataAt() const {
+    if (endOfDataAt_ == kNoEndOfData) return std::nullopt;
+    return endOfDataAt_;
+  }
+  // After a byte 26 ended the data: reads on to the physical end, and gives the
+  // bytes after the 26, which no record holds.
+  std::uint64_t skipAfterEndOfData();
 
  private:
   bool fill();
@@ -82,6 +92,8 @@ class RecordSplitter {
   std::size_t filled_ = 0;
   std::uint64_t received_ = 0;  // from the source, all stretches
   bool ended_ = false;
+  static constexpr std::uint64_t kNoEndOfData = UINT64_MAX;
+  std::uint64_t endOfDataAt_ = kNoEndOfData;
   std::string record_;  // the record when it cannot be a view of the buffer
 };
 

@@ -74,6 +74,14 @@ class SequentialFile {
   // For a reader's progress: the bytes read so far, and all it is to read
   // when that is known (a regular file, from where the reading starts).
   std::uint64_t bytesRead() const { return mode_ == Mode::reading ? splitter_->bytesTaken() : 0; }
+  // See RecordSplitter::endOfDataAt and skipAfterEndOfData.
+  std::optional<std::uint64_t> endOfDataAt() const {
+    return mode_ == Mode::reading ? splitter_->endOfDataAt() : std::nullopt;
+  }
+  std::uint64_t skipAfterEndOfData() {
+    if (mode_ != Mode::reading) notOpenFor();
+    return splitter_->skipAfterEndOfData();
+  }
   std::optional<std::uint64_t> sizeToRead() const {
     if (mode_ != Mode::reading || sizeToRead_ < 0) return std::nullopt;
     return static_cast<std::uint64_t>(sizeToRead_);

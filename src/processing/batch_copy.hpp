@@ -3,7 +3,8 @@
 // it stops. Written once for the copy's two choices, the records' framing
 // (batch_framings.hpp) and the column unit (column_units.hpp); private to
 // record_batch.cpp, which builds it for each of them and each set of
-// instruction kernels.
+// instruction kernels. Built once more for --check (batch_check.cpp), which
+// writes nothing and counts what the cuts would do (cut_check.hpp).
 #pragma once
 
 #include <cstddef>
@@ -15,16 +16,34 @@
 #include "processing/batch_kernels.hpp"
 #include "processing/batch_runs.hpp"
 #include "processing/column_units.hpp"
+#include "processing/cut_check.hpp"
 #include "processing/record_batch.hpp"
 
 namespace varnok::batch {
+
+// What --check counts besides the copy's counts; nothing for the copy, which
+// keeps no more state than it always had.
+template <bool kChecks>
+struct CheckCounts {};
+template <>
+struct CheckCounts<true> {
+  CheckedBatch counted;
+  // The last byte seen so far that a cut should not take, in a block whose
+  // records were taken at once: a cut that ends after it starts, and only
+  // such a cut, looks at its bytes. Nothing seen yet: null.
+  const char* lastControlByte = nullptr;
+};
 
 // The output is the input with holes: the removed columns of each cut record
 // and the holes at the line ends. Where the columns count as bytes (the
 // unit's quick test), the records that end in a block of usual records are
 // taken at once and cut at the byte offsets of the columns, from its masks;
 // elsewhere one by one, by the unit's stripColumns.
-template <class Framing, class Unit, class Kernels>
+//
+// With kChecks (--check) it writes nothing, is given no output and takes every
+// usual record; it counts the records cut and the first kept whole, and the
+// cuts that take a TAB, a CR or a NUL.
+template <class Framing, class Unit, class Kernels, bool kChecks = false>
 class BatchCopy {
  public:
   // Bytes of the line end in the usual case: 13 10, 10, or none.
@@ -48,7 +67,7 @@ class BatchCopy {
         record_(begin_),
         copier_(end_, output + room) {}
 
-  VARNOK_BATCH_INLINE CopiedBatch copy() {
+  VARNOK_BATCH_INLINE auto copy() {
     const char* block = begin_;
     typename Framing::Carried carried;
     const std::ptrdiff_t size = framing_.blockSize();
@@ -60,6 +79,11 @@ class BatchCopy {
       }
       // Most of a long record: no record ends here, nothing to do.
       if (framing_.template endsNoRecord<Kernels>(block, record_, carried)) continue;
+      // A block of data alone holds no control byte: only those that are not.
+      if constexpr (kChecks && Framing::kHoldsText) {
+        const std::uint64_t control = framing_.template controlBytesInData<Kernels>(block);
+        if (control != 0) check_.lastControlByte = block + lastBit(control);
+      }
       const BlockEnds found = framing_.template find<Kernels>(block, record_, end_, carried);
       const bool takenAtOnce =
           found.usual && mayTakeAtOnce() && (found.ends == 0 || takeBlockAtOnce(block, found.ends));
@@ -122,7 +146,8 @@ class BatchCopy {
     const std::ptrdiff_t size = framing_.blockSize();
     const bool ample = end_ - block >= size + kFixedCopy &&
                        static_cast<std::size_t>(block + size - run_) + kFixedCopy <= left_;
-    if (!ample && static_cast<std::size_t>(next - run_) + Framing::kAddedAtMost > left_) {
+    if (!kChecks && !ample &&
+        static_cast<std::size_t>(next - run_) + Framing::kAddedAtMost > left_) {
       return false;
     }
     const auto firstLength =
@@ -130,7 +155,9 @@ class BatchCopy {
     if (framing_.mayBeTooLong(firstLength)) return false;
     const char* const lastStart = framing_.recordStart(block, ends, last, record_);
     const auto count = static_cast<std::size_t>(__builtin_popcountll(ends));
-    if (count <= 2 && ample && !stopBeforeCut_) {
+    if (kChecks && count <= 2) {
+      if constexpr (kChecks) checkFewRecords(block, ends);
+    } else if (!kChecks && count <= 2 && ample && !stopBeforeCut_) {
       // Few records, most of them cut, as with records longer than a block.
       takeFewRecords(block, ends);
     } else {
@@ -144,6 +171,7 @@ class BatchCopy {
         if (stopBeforeCut_) return false;
         cutRecords(block, ends, cuts, ample);
       }
+      if constexpr (kChecks) countWhole(ends, cuts);
     }
     lastRecord_ = std::string_view(lastStart, static_cast<std::size_t>(lastEnd - lastStart));
     records_ += count;
@@ -177,11 +205,53 @@ class BatchCopy {
     } while (ends != 0);
   }
 
+  // The same for the check, which copies nothing: each record cut or kept
+  // whole, and what its cut takes.
+  VARNOK_BATCH_INLINE void checkFewRecords(const char* block, std::uint64_t ends) {
+    std::size_t index = records_;  // of the record in the batch
+    do {
+      const char* const lineEnd = framing_.endAt(block, __builtin_ctzll(ends));
+      if (static_cast<std::size_t>(lineEnd - record_) >= endColumn_) {
+        ++check_.counted.recordsCut;
+        if constexpr (kWatchesSplits) {
+          if (edgeMaySplit(record_)) [[unlikely]] {
+            lookAtEdges(record_, lineEnd, index);
+          }
+        }
+        lookAtCut(record_ + keptInFront_);
+      } else if (check_.counted.firstKeptWhole == kNoRecord) [[unlikely]] {
+        check_.counted.firstKeptWhole = index;
+      }
+      ++index;
+      record_ = lineEnd + kLineEndSize;
+      ends &= ends - 1;
+    } while (ends != 0);
+  }
+
+  // For the check: the cut of the columns from `kept` on, of a record taken
+  // at once. Only a cut that may hold a control byte looks at its bytes.
+  VARNOK_BATCH_INLINE void lookAtCut(const char* kept) {
+    if (!Framing::kHoldsText ||
+        (check_.lastControlByte != nullptr && check_.lastControlByte >= kept)) {
+      countTaken(controlBytesIn(kept, endColumn_ - keptInFront_, end_));
+    }
+  }
+
   // The holes of the records of `cuts` among the `ends` of a block of usual
   // records. With `ample` room on both sides for the fixed copy, a run goes
   // without a test.
   VARNOK_BATCH_INLINE void cutRecords(const char* block, std::uint64_t ends, std::uint64_t cuts,
                                       bool ample) {
+    if constexpr (kChecks && !Framing::kHoldsText) {
+      // Fixed-length records, every one of them cut: a look at each, one
+      // length after the other.
+      const std::ptrdiff_t length = framing_.endAt(block, 0) - block;
+      const char* kept = block + keptInFront_;
+      for (int left = __builtin_popcountll(cuts); left != 0; --left, kept += length) {
+        countTaken(controlBytesIn(kept, endColumn_ - keptInFront_, end_));
+      }
+      return;
+    }
     for (; cuts != 0; cuts &= cuts - 1) {
       const int bit = __builtin_ctzll(cuts);
       const char* const start = framing_.recordStart(block, ends, bit, record_);
@@ -193,13 +263,17 @@ class BatchCopy {
         }
       }
       const char* const kept = start + keptInFront_;
-      const auto count = static_cast<std::size_t>(kept - run_);
-      if (!ample) {
-        copyRun(kept);
+      if constexpr (kChecks) {
+        lookAtCut(kept);
       } else {
-        copyWithRoom<Kernels>(out_, run_, count);
-        out_ += count;
-        left_ -= count;
+        const auto count = static_cast<std::size_t>(kept - run_);
+        if (!ample) {
+          copyRun(kept);
+        } else {
+          copyWithRoom<Kernels>(out_, run_, count);
+          out_ += count;
+          left_ -= count;
+        }
       }
       run_ = start + endColumn_;
     }
@@ -225,8 +299,17 @@ class BatchCopy {
     // what the line end may add.
     const std::size_t removed =
         pieces.cut ? static_cast<std::size_t>(pieces.right.data() - keptUpTo) : 0;
-    if (static_cast<std::size_t>(at.next - run_) - removed + Framing::kAddedAtMost > left_) {
+    if (!kChecks &&
+        static_cast<std::size_t>(at.next - run_) - removed + Framing::kAddedAtMost > left_) {
       return false;
+    }
+    if constexpr (kChecks) {
+      if (pieces.cut) {
+        ++check_.counted.recordsCut;
+        countTaken(controlBytesIn(keptUpTo, removed, end_));
+      } else if (check_.counted.firstKeptWhole == kNoRecord) {
+        check_.counted.firstKeptWhole = records_;
+      }
     }
     if (pieces.cut) {
       if (stopBeforeCut_) return false;
@@ -239,7 +322,7 @@ class BatchCopy {
       copyRun(keptUpTo);
       run_ = pieces.right.data();
     }
-    if (!at.asWritten) {
+    if (!kChecks && !at.asWritten) {
       // The hole at the line end: the framing's own line end in its place.
       copyRun(record_ + at.length);
       for (const char byte : Framing::kWrittenLineEnd) *out_++ = byte;
@@ -282,15 +365,35 @@ class BatchCopy {
     ++splits_;
   }
 
+  // For the check: the cuts among the `ends` of a block taken at once, and the
+  // first record kept whole.
+  VARNOK_BATCH_INLINE void countWhole(std::uint64_t ends, std::uint64_t cuts) {
+    check_.counted.recordsCut += static_cast<std::size_t>(__builtin_popcountll(cuts));
+    const std::uint64_t whole = ends & ~cuts;
+    if (whole != 0 && check_.counted.firstKeptWhole == kNoRecord) [[unlikely]] {
+      const std::uint64_t before = ends & ((whole & (~whole + 1)) - 1);
+      check_.counted.firstKeptWhole =
+          records_ + static_cast<std::size_t>(__builtin_popcountll(before));
+    }
+  }
+  // A cut that took the control bytes `taken` (cut_check.hpp).
+  VARNOK_BATCH_INLINE void countTaken(TakenBytes taken) {
+    check_.counted.cutsTakingTab += taken.tab ? 1 : 0;
+    check_.counted.cutsTakingCarriageReturn += taken.carriageReturn ? 1 : 0;
+    check_.counted.cutsTakingNul += taken.nul ? 1 : 0;
+  }
+
   // The bytes from run_ up to `to` go out unchanged; copied only when a hole
   // comes, so records that are not cut cost a scan and no copy of their own.
   VARNOK_BATCH_INLINE void copyRun(const char* to) {
-    char* const was = out_;
-    out_ = copier_.copy(out_, run_, to);
-    left_ -= static_cast<std::size_t>(out_ - was);
+    if constexpr (!kChecks) {
+      char* const was = out_;
+      out_ = copier_.copy(out_, run_, to);
+      left_ -= static_cast<std::size_t>(out_ - was);
+    }
   }
 
-  VARNOK_BATCH_INLINE CopiedBatch finish() {
+  VARNOK_BATCH_INLINE auto finish() {
     copyRun(record_);
     CopiedBatch copied;
     copied.records = records_;
@@ -301,7 +404,12 @@ class BatchCopy {
     copied.firstSplittingRecord = firstSplit_;
     copied.consumed = static_cast<std::size_t>(record_ - begin_);
     copied.produced = static_cast<std::size_t>(out_ - output_);
-    return copied;
+    if constexpr (kChecks) {
+      check_.counted.walked = copied;
+      return check_.counted;
+    } else {
+      return copied;
+    }
   }
 
   Framing framing_;
@@ -329,6 +437,7 @@ class BatchCopy {
   const RunCopier<Kernels> copier_;
   // The end of the last block whose columns do not count as bytes.
   const char* oneByOneBefore_ = begin_;
+  [[no_unique_address]] CheckCounts<kChecks> check_;
 };
 
 }  // namespace varnok::batch

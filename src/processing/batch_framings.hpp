@@ -173,6 +173,13 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
     return Kernels::template specialBits<LineEnds::crOrCrLf>(block);
   }
 
+  // For --check: the bytes of a block of usual records that a cut may take
+  // and should not, TAB, CR and NUL, or more. Its records hold no 13 and no 0.
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static std::uint64_t controlBytesInData(const char* block) {
+    return Kernels::template bitsOf<bytes::kTab>(block);
+  }
+
   VARNOK_BATCH_INLINE RecordEnd recordEndingAt(const char* record, const char* lineEnd,
                                                const char* end) const {
     if (!endsUsualRecord<LineEnds::crOrCrLf>(record, lineEnd, end)) return RecordEnd{};
@@ -205,6 +212,16 @@ class LineFeedFraming : public LineEndFraming<LineEnds::lf> {
   template <class Kernels>
   VARNOK_BATCH_INLINE std::uint64_t endsOneByOne(const char*, const BlockEnds& found) const {
     return found.ends;
+  }
+
+  // For --check: TAB, NUL and a 13 that is data, not right before a 10 (one in
+  // the block's last byte counts, its 10 unseen), or more.
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static std::uint64_t controlBytesInData(const char* block) {
+    const std::uint64_t carriageReturns = Kernels::template bitsOf<bytes::kCarriageReturn>(block);
+    const std::uint64_t lineFeeds = Kernels::template bitsOf<bytes::kLineFeed>(block);
+    return Kernels::template bitsOf<bytes::kTab, bytes::kNul>(block) |
+           (carriageReturns & ~(lineFeeds >> 1));
   }
 
   VARNOK_BATCH_INLINE RecordEnd recordEndingAt(const char* record, const char* lineEnd,
@@ -290,5 +307,15 @@ class FixedLengthFraming {
   const std::ptrdiff_t perBlock_;  // records
   const bool cut_;                 // every record is long enough to be cut
 };
+
+// The framing chosen once a batch: `walk` is called with it.
+template <class Walk>
+auto withFraming(RecordFraming framing, ColumnRange columns, const Walk& walk) {
+  if (framing.recordLength != 0) {
+    return walk(FixedLengthFraming(static_cast<std::size_t>(framing.recordLength), columns));
+  }
+  if (framing.lineEnds == LineEnds::lf) return walk(LineFeedFraming(columns));
+  return walk(CarriageReturnFraming(columns));
+}
 
 }  // namespace varnok::batch

@@ -62,6 +62,18 @@ struct BytewiseKernels {
     return true;
   }
 
+  // Bit i set when byte i of the 64 at `at` is one of kBytes (for --check: the
+  // control bytes a cut may take).
+  template <std::uint8_t... kBytes>
+  static std::uint64_t bitsOf(const char* at) {
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) {
+      const auto byte = static_cast<unsigned char>(at[i]);
+      if (((byte == kBytes) || ...)) bits |= std::uint64_t{1} << i;
+    }
+    return bits;
+  }
+
   // Copies 160 bytes.
   static void copyFixed(char* to, const char* from) { std::memcpy(to, from, 160); }
   // Copies `count` bytes, more than 160.
@@ -103,6 +115,18 @@ struct Sse2Kernels {
       low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_min_epu8(bytes, limit), bytes));
     }
     return _mm_movemask_epi8(low) == 0;
+  }
+
+  template <std::uint8_t... kBytes>
+  static std::uint64_t bitsOf(const char* at) {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+      __m128i hits = _mm_setzero_si128();
+      ((hits = _mm_or_si128(hits, equal(bytes, kBytes))), ...);
+      bits |= maskOf(hits) << (16 * part);
+    }
+    return bits;
   }
 
   static void copyFixed(char* to, const char* from) {
@@ -157,6 +181,18 @@ struct Avx2Kernels {
     const __m256i below = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(low, limit), low),
                                           _mm256_cmpeq_epi8(_mm256_min_epu8(high, limit), high));
     return _mm256_testz_si256(below, below) != 0;
+  }
+
+  template <std::uint8_t... kBytes>
+  VARNOK_WIDE static std::uint64_t bitsOf(const char* at) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    __m256i lowHits = _mm256_setzero_si256();
+    __m256i highHits = _mm256_setzero_si256();
+    ((lowHits = _mm256_or_si256(lowHits, equal(low, kBytes)),
+      highHits = _mm256_or_si256(highHits, equal(high, kBytes))),
+     ...);
+    return maskOf(lowHits, highHits);
   }
 
   VARNOK_WIDE static void copyFixed(char* to, const char* from) {

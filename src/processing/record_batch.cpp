@@ -17,9 +17,7 @@ namespace {
 
 using batch::BatchCopy;
 using batch::BytewiseKernels;
-using batch::CarriageReturnFraming;
-using batch::FixedLengthFraming;
-using batch::LineFeedFraming;
+using batch::withFraming;
 #if defined(__SSE2__)
 using batch::Sse2Kernels;
 #endif
@@ -47,16 +45,6 @@ VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CopiedBatch copyRecordsAvx2(
       .copy();
 }
 #endif
-
-// The framing chosen once a batch: `copy` is called with it.
-template <class Copy>
-CopiedBatch withFraming(RecordFraming framing, ColumnRange columns, const Copy& copy) {
-  if (framing.recordLength != 0) {
-    return copy(FixedLengthFraming(static_cast<std::size_t>(framing.recordLength), columns));
-  }
-  if (framing.lineEnds == LineEnds::lf) return copy(LineFeedFraming(columns));
-  return copy(CarriageReturnFraming(columns));
-}
 
 Instructions bestInstructions() {
 #if defined(VARNOK_WIDE_BATCH) && defined(VARNOK_CPU_FEATURES_OF_LIBC)
@@ -87,6 +75,10 @@ Instructions best() {
 
 }  // namespace
 
+Instructions instructionsToRun(Instructions asked) {
+  return asked == Instructions::best || !canRun(asked) ? best() : asked;
+}
+
 bool canRun(Instructions instructions) {
   switch (instructions) {
     case Instructions::avx2:
@@ -103,8 +95,7 @@ CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t r
                              ColumnRange columns, bool stopBeforeCut, RecordFraming framing,
                              Instructions instructions) {
   // Chosen once a batch, not tested per record.
-  if (instructions == Instructions::best || !canRun(instructions)) instructions = best();
-  switch (instructions) {
+  switch (instructionsToRun(instructions)) {
 #if defined(VARNOK_WIDE_BATCH)
     case Instructions::avx2:
       return withFraming(framing, columns, [&](auto framed) {

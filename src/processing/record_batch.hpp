@@ -75,6 +75,9 @@ inline std::size_t lineFeedsIn(std::string_view record) {
 // the columns count in `Unit`, whose copy is built in record_batch.cpp.
 enum class Instructions { best, avx2, sse2, bytewise };
 bool canRun(Instructions instructions);
+// The instructions a batch asked to run with `asked` runs with: `best`, and
+// one this machine cannot run, become the fastest it runs.
+Instructions instructionsToRun(Instructions asked);
 template <class Unit>
 CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t room,
                              ColumnRange columns, bool stopBeforeCut, RecordFraming framing = {},

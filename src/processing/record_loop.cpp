@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/failure.hpp"
+#include "processing/fixed_length_records.hpp"
 #include "processing/live_counters.hpp"
 #include "processing/processing.hpp"
 #include "processing/record_batch.hpp"
@@ -31,38 +32,6 @@ class LineEndRecords {
   SequentialFile& input_;
   RunState& state_;
   const bool lineFeedsMayBeData_;
-};
-
-// Fixed-length records, one by one: nothing needs scanning, but the end of a
-// stretch of input may cut a record in two, and the last may be shorter.
-class FixedLengthRecords {
- public:
-  FixedLengthRecords(SequentialFile& input, std::size_t length) : input_(input), length_(length) {
-    pieces_.reserve(length);
-  }
-  bool atEnd() { return input_.atEnd(); }
-  // The next record, after atEnd said there is one; valid until the next call.
-  std::string_view next() {
-    const std::string_view unread = input_.unreadInput();
-    if (unread.size() >= length_) {
-      input_.skipInput(length_);
-      return unread.substr(0, length_);
-    }
-    pieces_.clear();
-    // atEnd reads the next stretch when there is one.
-    while (pieces_.size() < length_ && !input_.atEnd()) {
-      const std::string_view more = input_.unreadInput();
-      const std::size_t taken = std::min(length_ - pieces_.size(), more.size());
-      pieces_.append(more.substr(0, taken));
-      input_.skipInput(taken);
-    }
-    return pieces_;
-  }
-
- private:
-  SequentialFile& input_;
-  const std::size_t length_;
-  std::string pieces_;  // a record from more than one stretch, or the last
 };
 
 template <class Unit, class Records>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,6 +127,63 @@ TEST(RecordSplitter, ATooLongRecordTellsWhetherItHeldALineFeed) {
                                 &heldLineFeed),
             5);
   EXPECT_FALSE(heldLineFeed);
+}
+
+// Where a 26 ended the data, and the bytes after it, however the input comes
+// in stretches and whatever the reader stopped at the 26 for: at its end, in
+// the middle of a record, after 0s or as the first byte; for LF text a 26 is
+// data. Read by records as the copy reads them, or passed over as a batch
+// passes over the usual records.
+TEST(RecordSplitter, TellsWhereA26EndedTheDataAndTheBytesAfterIt) {
+  const struct {
+    std::string bytes;
+    LineEnds ends;
+    std::optional<std::uint64_t> at;
+    std::uint64_t after;
+  } cases[] = {
+      {"ab\r\ncd\r\n", LineEnds::crOrCrLf, std::nullopt, 0},
+      {"ab\r\n\x1a", LineEnds::crOrCrLf, 4, 0},
+      {"ab\r\n\x1a"
+       "cd\r\n\x1a",
+       LineEnds::crOrCrLf, 4, 5},
+      {"ab\x1a"
+       "cd",
+       LineEnds::crOrCrLf, 2, 2},
+      {std::string("a\0\0\x1a"
+                   "bc",
+                   6),
+       LineEnds::crOrCrLf, 3, 2},
+      {"\x1a"
+       "abc\r\n",
+       LineEnds::crOrCrLf, 0, 5},
+      {"ab\r\x1a\n", LineEnds::crOrCrLf, 3, 1},
+      {"ab\n\x1a"
+       "cd\n",
+       LineEnds::lf, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    for (const bool skipped : {false, true}) {
+      for (std::size_t step = 1; step <= c.bytes.size() + 1; ++step) {
+        SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(c.bytes) << " in steps of "
+                                          << step << (skipped ? ", passed over" : ""));
+        SteppedSource source(c.bytes, step, 64);
+        RecordSplitter splitter(source, c.ends);
+        while (!splitter.atEnd()) {
+          const std::string_view unread = splitter.unread();
+          // As the batch takes a record: one that ends in the stretch at a 13.
+          const std::size_t lineEnd = unread.find_first_of(std::string("\r\0\x1a", 3));
+          if (skipped && lineEnd != std::string_view::npos && unread[lineEnd] == '\r' &&
+              lineEnd + 2 < unread.size()) {
+            splitter.skip(lineEnd + (unread[lineEnd + 1] == '\n' ? 2 : 1));
+          } else {
+            splitter.readRecord();
+          }
+        }
+        EXPECT_EQ(splitter.endOfDataAt(), c.at);
+        EXPECT_EQ(splitter.skipAfterEndOfData(), c.after);
+      }
+    }
+  }
 }
 
 std::vector<std::string> referenceLineFeedSplit(const std::string& bytes) {
