@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The bash completion that `make install` and the package install, loaded
 # as bash-completion loads it, completing as a user's Tab would: options
-# before the files, file names (with blanks and commas) for INPUT and OUTPUT,
-# nothing for the columns or the number of --record-length.
+# before the files, file names (with blanks and commas) for INPUT and OUTPUT
+# (INPUT alone for --check and --profile), nothing for the columns or the
+# number of --record-length.
 #   completion_test.sh INSTALL_BUILD_DIR
 set -euo pipefail
 work=$(mktemp -d)
@@ -37,4 +38,9 @@ complete_as 'orders.txt|' varnok 'sales,2026.txt' or
 complete_as '' varnok orders.txt out.txt ''
 complete_as '' varnok orders.txt out.txt 7 ''
 complete_as '' varnok orders.txt --
+complete_as '--utf8|' varnok --ut
+complete_as '--check|' varnok --lf --che
+complete_as 'orders.txt|' varnok --check or
+complete_as '' varnok --check orders.txt ''
+complete_as '' varnok --profile --utf8 orders.txt ''
 exit $failed
