@@ -141,13 +141,17 @@ ProfilePicture ColumnProfile::picture() const {
     for (const auto& copy : tally_.seen) bits |= copy[column];
     picture.marks += columnMark(bits);
     if ((bits & column_class::kDiffers) != 0) continue;
+    // Blanks apart from the others, and the columns every record reaches
+    // apart from those only some do.
     const bool blank = bits == column_class::kBlank;
+    const bool all = reaching == picture.records;
     std::vector<ProfilePicture::Constant>& runs = picture.constants;
-    if (runs.empty() || runs.back().last != column || runs.back().records != reaching ||
-        (runs.back().bytes[0] == ' ') != blank) {
+    if (runs.empty() || runs.back().last != column ||
+        (runs.back().records == picture.records) != all || (runs.back().bytes[0] == ' ') != blank) {
       runs.push_back({column + 1, column + 1, {}, reaching});
     }
     runs.back().last = column + 1;
+    runs.back().records = reaching;
     unpack(tally_.firstCharacters[column], runs.back().bytes);
   }
   return picture;

@@ -86,13 +86,13 @@ struct ProfilePicture {
   std::string marks;
   // Columns from `first` to `last` (from 1) that hold the same byte, or with
   // --utf8 the same character, in every record that reaches them: runs of
-  // blanks apart from runs of others, and apart wherever the records that
-  // reach a column grow fewer.
+  // blanks apart from runs of others, and the columns every record reaches
+  // apart from those only some do.
   struct Constant {
     std::size_t first = 0;
     std::size_t last = 0;
     std::string bytes;          // what each record holds there
-    std::uint64_t records = 0;  // that reach them
+    std::uint64_t records = 0;  // that reach `last`
     bool operator==(const Constant&) const = default;
   };
   std::vector<Constant> constants;

@@ -67,8 +67,7 @@ std::string lineEndLines(const ProfilePicture& picture) {
 // The ruler and the marks, a band at a time: the tens of a column that is a
 // multiple of ten end at it, its units stand under it.
 std::string mapLines(const std::string& marks) {
-  std::string lines =
-      "9 digits  A letters  X letters and digits  (blank) blanks  = one other byte  . mixed\n";
+  std::string lines = "9 digits  A letters  X both  (blank) blanks  = one other byte  . mixed\n";
   for (std::size_t from = 0; from < marks.size(); from += kBand) {
     const std::size_t to = std::min(marks.size(), from + kBand);
     std::string tens(to - from, ' ');
@@ -137,7 +136,7 @@ std::string constantLines(const ProfilePicture& picture) {
     }
     if (run.records != picture.records) {
       line += " (" + std::to_string(run.records) + " of " + std::to_string(picture.records) +
-              " records that long)";
+              " records reach column " + std::to_string(run.last) + ")";
     }
     lines += line + "\n";
   }
