@@ -29,6 +29,9 @@ check_example example
 [ "$(wc -l < "$work/example.actual")" -eq 25 ] || { echo "the headless screen is not 25 lines"; exit 1; }
 check_example "script example"
 check_example "utf8 example"
+# The profile's example makes its input with the clone's doc/example-input.
+mkdir -p "$work/profile example" && ln -s "$source_dir/doc" "$work/profile example/doc"
+check_example "profile example"
 
 "$source_dir/doc/example-input" > "$work/orders.txt"
 "$build_dir/render_screen" "$build_dir/varnok" "$work" "$(cat "$source_dir/doc/example-answers")" "$work/screen.svg"
