@@ -333,9 +333,21 @@ std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::siz
   Taker<Columns, kCharacters> taker(tally, end);
   const char* record = begin;
   std::uint64_t records = 0;
-  for (; static_cast<std::size_t>(end - record) >= length; record += length) {
-    // By bytes, every record is as long: counted once for all.
-    taker.template take<kCharacters>(record, length, false, records % ColumnTally::kSeenCopies);
+  // By bytes, every record is as long: counted once for all. Two records at
+  // a time, one for each copy of the seen bits; those far enough from the
+  // input's end read their groups without a look at where it ends.
+  const auto takeWhile = [&](std::size_t left, auto roomy) {
+    for (; static_cast<std::size_t>(end - record) >= left + length; record += 2 * length) {
+      taker.template take<kCharacters, decltype(roomy)::value>(record, length, false, 0);
+      taker.template take<kCharacters, decltype(roomy)::value>(record + length, length, false, 1);
+      records += 2;
+    }
+  };
+  takeWhile(std::max(length, static_cast<std::size_t>(kRoom)), std::true_type{});
+  takeWhile(length, std::false_type{});
+  if (static_cast<std::size_t>(end - record) >= length) {
+    taker.template take<kCharacters>(record, length, false, 0);
+    record += length;
     ++records;
   }
   if constexpr (!kCharacters) tally.lengths[length] += records;

@@ -178,7 +178,8 @@ struct Avx2Columns {
 // AVX-512 with its byte and word instructions (BW) and VBMI2's compress, for
 // the walk's search for the ends of records: a block of 64 bytes is one
 // register, each test gives its mask at once, and the ends' places go out
-// in two instructions, however many. The columns stay the AVX2 kernel's.
+// in two instructions, however many. The columns stay the AVX2 kernel's: 64
+// at a time under masks took longer here, for short records most.
 #define VARNOK_WIDEST [[gnu::target("avx512f,avx512bw,avx512vbmi2,avx2,popcnt,bmi,bmi2")]]
 struct Avx512Blocks {
   template <LineEnds kEnds>
