@@ -179,6 +179,17 @@ TEST_F(ProfileTest, FailsAsTheCopyDoesWithNoPicture) {
   EXPECT_EQ(lf.errors, "varnok: lines.txt: a record longer than 32767 bytes (error 5)\n");
 }
 
+TEST_F(ProfileTest, TheUsageNamesIt) {
+  const Profile help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(
+      help.picture.find("       varnok --profile [--lf | --record-length N] [--utf8] INPUT\n"),
+      std::string::npos)
+      << help.picture;
+  EXPECT_NE(help.picture.find("\n  --profile    write no file: read INPUT once"),
+            std::string::npos);
+}
+
 TEST_F(ProfileTest, APictureThatCannotBeWrittenIsNoSuccess) {
   varnok::testing::spit(dir_ / "in.txt", "ab\r\n");
   const Profile closed = run({"--profile", "in.txt"}, Stream::inherited(), Stream::closed());
