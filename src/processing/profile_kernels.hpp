@@ -2,8 +2,8 @@
 // many columns of a record at once, and whether each is the byte the columns'
 // first record holds there, gathered into the tally's bits. Built for each set
 // of instructions as the batch copy's kernels are (batch_kernels.hpp): a byte
-// at a time, SSE2 sixteen at a time, AVX2 thirty-two. Private to
-// profile_batch.cpp.
+// at a time, SSE2 sixteen at a time, AVX2 thirty-two; and with AVX-512 the
+// search for the ends of records. Private to profile_batch.cpp.
 #pragma once
 
 #include <array>
@@ -52,7 +52,8 @@ inline constexpr std::array<std::uint8_t, 2 * kMaskReach> kGroupMasks = [] {
   for (std::size_t i = 0; i < kMaskReach; ++i) masks[i] = 0xFF;
   return masks;
 }();
-// `count` at most kProfileColumns, `at` a group's start below it.
+// `count` at most kProfileColumns, `at` the start of a group of the 256
+// columns.
 VARNOK_BATCH_INLINE const std::uint8_t* groupMask(std::size_t count, std::size_t at) {
   return kGroupMasks.data() + kMaskReach + at - count;
 }
