@@ -97,7 +97,9 @@ std::string_view RecordSplitter::readRecord() {
     const char* special = findSpecial(start, end);
     if (endsUsualRecord(start, special, end)) {
       next_ = static_cast<std::size_t>(special - buffer_) + 1;
-      if (buffer_[next_] == kTakenAlong) ++next_;
+      const bool lineFeed = buffer_[next_] == kTakenAlong;
+      next_ += lineFeed ? 1 : 0;
+      lastLineEnd_ = lineFeed ? LineEndRead::carriageReturnLineFeed : LineEndRead::carriageReturn;
       return std::string_view(start, static_cast<std::size_t>(special - start));
     }
   }
@@ -118,6 +120,7 @@ std::string_view RecordSplitter::readAnyRecord() {
       copied = true;
       if (!fill()) {
         ended_ = true;
+        lastLineEnd_ = LineEndRead::none;
         return record_;
       }
       segment = scan = buffer_;
@@ -149,14 +152,19 @@ std::string_view RecordSplitter::readAnyRecord() {
     if (*special == kEndOfData) {
       ended_ = true;
       endOfDataAt_ = bytesTaken();
+      lastLineEnd_ = LineEndRead::none;
       return record;
     }
     ++next_;
+    lastLineEnd_ = LineEndRead::carriageReturn;
     if (next_ == filled_ && !fill()) {
       ended_ = true;
       return record;
     }
-    if (buffer_[next_] == kTakenAlong) ++next_;
+    if (buffer_[next_] == kTakenAlong) {
+      ++next_;
+      lastLineEnd_ = LineEndRead::carriageReturnLineFeed;
+    }
     return record;
   }
 }
@@ -169,6 +177,7 @@ std::string_view RecordSplitter::readLineFeedRecord() {
     if (endsUsualRecord<LineEnds::lf>(start, lineFeed, end)) {
       next_ = static_cast<std::size_t>(lineFeed - buffer_) + 1;
       const std::size_t lineEnd = carriageReturnBefore(start, lineFeed) ? 1 : 0;
+      lastLineEnd_ = lineEnd != 0 ? LineEndRead::carriageReturnLineFeed : LineEndRead::lineFeed;
       return std::string_view(start, static_cast<std::size_t>(lineFeed - start) - lineEnd);
     }
   }
@@ -190,6 +199,7 @@ std::string_view RecordSplitter::readAnyLineFeedRecord() {
       if (!fill()) {
         // The last line, without a 10: a 13 at its end is data.
         ended_ = true;
+        lastLineEnd_ = LineEndRead::none;
         if (record_.size() > kMaxRecordLength) failTooLong({});
         return record_;
       }
@@ -199,7 +209,11 @@ std::string_view RecordSplitter::readAnyLineFeedRecord() {
     keep(segment, lineFeed, kWithCarriageReturn);
     next_ = static_cast<std::size_t>(lineFeed - buffer_) + 1;
     std::string_view record = record_;
-    if (!record.empty() && record.back() == kTakenAlongByLineFeed) record.remove_suffix(1);
+    lastLineEnd_ = LineEndRead::lineFeed;
+    if (!record.empty() && record.back() == kTakenAlongByLineFeed) {
+      record.remove_suffix(1);
+      lastLineEnd_ = LineEndRead::carriageReturnLineFeed;
+    }
     if (record.size() > kMaxRecordLength) failTooLong({});
     return record;
   }

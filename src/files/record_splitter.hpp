@@ -40,6 +40,11 @@ class BufferedSource : public ByteSource {
   std::size_t capacity_;
 };
 
+// What ended the last record read: a line end (13 alone or 13 10; for LF
+// text 10 alone or 13 10), or nothing, where the data stop (the end of the
+// input, or byte 26).
+enum class LineEndRead : std::uint8_t { none, carriageReturn, carriageReturnLineFeed, lineFeed };
+
 class RecordSplitter {
  public:
   explicit RecordSplitter(ByteSource& source, LineEnds ends = LineEnds::crOrCrLf);
@@ -57,6 +62,8 @@ class RecordSplitter {
   // After a 5: whether the part of the record read by then held a 10, as a
   // file with lines ended by 10 alone gives.
   bool tooLongHeldLineFeed() const { return tooLongHeldLineFeed_; }
+  // What ended the record readRecord gave last.
+  LineEndRead lastLineEnd() const { return lastLineEnd_; }
   // For a caller that takes the usual records straight from the buffer: the
   // bytes buffered and not read yet, and a way past those it took. It must stop
   // before anything readRecord does not take at once from the buffer.
@@ -87,6 +94,7 @@ class RecordSplitter {
   const LineEnds ends_;
   const unsigned endOfData_;  // 26, or for LF text a value no byte has
   bool tooLongHeldLineFeed_ = false;
+  LineEndRead lastLineEnd_ = LineEndRead::none;
   const char* buffer_ = nullptr;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;

@@ -61,6 +61,10 @@ class SequentialFile {
     if (mode_ != Mode::reading) notOpenFor();
     return splitter_->readRecord();
   }
+  // What ended the record readRecord gave last (RecordSplitter::lastLineEnd).
+  LineEndRead lastLineEnd() const {
+    return mode_ == Mode::reading ? splitter_->lastLineEnd() : LineEndRead::none;
+  }
   // See RecordSplitter::tooLongHeldLineFeed.
   bool tooLongRecordHeldLineFeed() const {
     return mode_ == Mode::reading && splitter_->tooLongHeldLineFeed();

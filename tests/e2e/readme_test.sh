@@ -32,6 +32,9 @@ check_example "utf8 example"
 # The check's example reads the file doc/example-input writes, from the clone.
 mkdir -p "$work/check example" && ln -s "$source_dir/doc" "$work/check example/doc"
 check_example "check example"
+# The profile's example makes its input with the clone's doc/example-input.
+mkdir -p "$work/profile example" && ln -s "$source_dir/doc" "$work/profile example/doc"
+check_example "profile example"
 
 "$source_dir/doc/example-input" > "$work/orders.txt"
 "$build_dir/render_screen" "$build_dir/varnok" "$work" "$(cat "$source_dir/doc/example-answers")" "$work/screen.svg"

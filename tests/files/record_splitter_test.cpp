@@ -283,6 +283,47 @@ TEST(RecordSplitter, RunsOfNulsAgreeWithTheRule) {
   }
 }
 
+// What ended each record, as the rule says from the bytes right before where
+// the next begins: 13 10, 13 alone, for LF text 10 alone or 13 10, or nothing
+// where the data stop; for every split of random input.
+TEST(RecordSplitter, TellsWhatEndedEachRecord) {
+  std::mt19937 random(20260103);
+  const char alphabet[] = {'a', 'b', 10, 10, 13, 13, 0, 26};
+  for (const LineEnds ends : {LineEnds::crOrCrLf, LineEnds::lf}) {
+    for (int trial = 0; trial < 2000; ++trial) {
+      std::string input(std::uniform_int_distribution<std::size_t>(0, 100)(random), ' ');
+      for (char& c : input) c = alphabet[std::uniform_int_distribution<std::size_t>(0, 7)(random)];
+      std::vector<LineEndRead> expected;
+      const testing::ReferenceSplit split = ends == LineEnds::lf
+                                                ? testing::referenceLineFeedRecords(input)
+                                                : testing::referenceRecords(input);
+      for (const testing::ReferenceRecord& record : split.records) {
+        const char last = record.end >= 1 ? input[record.end - 1] : 0;
+        const char before = record.end >= 2 ? input[record.end - 2] : 0;
+        if (!record.lineEnd) {
+          expected.push_back(LineEndRead::none);
+        } else if (ends == LineEnds::lf) {
+          expected.push_back(before == 13 ? LineEndRead::carriageReturnLineFeed
+                                          : LineEndRead::lineFeed);
+        } else {
+          expected.push_back(last == 10 ? LineEndRead::carriageReturnLineFeed
+                                        : LineEndRead::carriageReturn);
+        }
+      }
+      const std::size_t step = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+      const std::size_t buffer = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+      SteppedSource source(input, step, buffer);
+      RecordSplitter splitter(source, ends);
+      std::vector<LineEndRead> got;
+      while (!splitter.atEnd()) {
+        splitter.readRecord();
+        got.push_back(splitter.lastLineEnd());
+      }
+      ASSERT_EQ(got, expected) << "trial " << trial << " step " << step << " buffer " << buffer;
+    }
+  }
+}
+
 TEST(RecordSplitter, ReadingPastTheEndFailsWith62) {
   SteppedSource source("a\r\n", 10, 16);
   RecordSplitter splitter(source);

@@ -1,0 +1,476 @@
+// --profile's walk through the input's buffer, many records at a time: where
+// records end, 64 bytes at a time by the batch copy's masks (batch_kernels),
+// and each record's columns added by the column kernels (profile_kernels),
+// built for each framing, each column unit and each set of instructions. It
+// takes what the splitter would give straight from its buffer, and stops
+// before anything else, which the reader then gives one record at a time.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "processing/batch_framings.hpp"
+#include "processing/batch_kernels.hpp"
+#include "processing/column_profile.hpp"
+#include "processing/profile_kernels.hpp"
+
+// As in record_batch.cpp: glibc's header, where it serves (not with clang).
+#if defined(VARNOK_WIDE_BATCH) && defined(__has_include) && !defined(__clang__)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define VARNOK_CPU_FEATURES_OF_LIBC 1
+#endif
+#endif
+
+namespace varnok {
+
+namespace {
+
+using batch::BlockBits;
+using batch::BytewiseKernels;
+#if defined(__SSE2__)
+using batch::Sse2Kernels;
+using profile::Sse2Columns;
+#endif
+#if defined(VARNOK_WIDE_BATCH)
+using batch::Avx2Kernels;
+using profile::Avx2Columns;
+using profile::Avx512Blocks;
+#endif
+using profile::BytewiseColumns;
+
+// What the groups of a record's columns may read from its start.
+constexpr std::ptrdiff_t kRoom = 256;
+static_assert(kRoom >= 256 && kProfileColumns <= 256);
+
+// The state a walk keeps in its own variables, not in the tally: the kernels
+// write the tally's bytes, which the compiler must take to reach anything in
+// memory.
+template <class Columns, bool kCharacters>
+class Taker {
+ public:
+  Taker(ColumnTally& tally, const char* end)
+      : tally_(tally), lengths_(tally.lengths.data()), end_(end) {
+    reach(tally.reached);
+  }
+
+  // Whether every record so far fits one group of columns: the records
+  // that fit may take it alone (kOneGroup), and the others go round.
+  bool oneGroup() const { return groups_ <= 1; }
+
+  // A record of `length` bytes at `record`, ASCII throughout when `ascii`
+  // (with --utf8 its columns then are bytes), into the copy `copy` of the
+  // seen bits (ColumnTally::seen); its length counted unless the walk counts
+  // it. kRoomy: the input goes on for kRoom bytes from the record's start.
+  template <bool kCountsLength = true, bool kRoomy = false, bool kOneGroup = false>
+  VARNOK_BATCH_INLINE void take(const char* record, std::size_t length, bool ascii,
+                                std::size_t copy) {
+    if constexpr (kCharacters) {
+      if (!ascii && !allAscii(record, length)) [[unlikely]] {
+        addColumnsOfCharacters(tally_, std::string_view(record, length));
+        reach(tally_.reached);
+        return;
+      }
+    }
+    if constexpr (kCountsLength) ++lengths_[length];
+    const std::size_t columns = std::min(length, kProfileColumns);
+    if (columns > (kOneGroup ? oneGroupReach_ : reached_)) [[unlikely]] {
+      takeLonger(record, columns, copy);
+      return;
+    }
+    Columns::template add<kRoomy, kOneGroup>(tally_.seen[copy].data(), tally_.first.data(), record,
+                                             columns, static_cast<std::size_t>(end_ - record),
+                                             groups_);
+  }
+
+ private:
+  // Every record takes as many groups of columns as the longest so far.
+  void reach(std::size_t columns) {
+    reached_ = columns;
+    groups_ = (columns + Columns::kWidth - 1) / Columns::kWidth;
+    oneGroupReach_ = std::min(columns, Columns::kWidth);
+  }
+  // A record longer than all before, or than one group.
+  void takeLonger(const char* record, std::size_t columns, std::size_t copy) {
+    if (columns > reached_) {
+      reachColumns(tally_, record, columns);
+      reach(columns);
+    }
+    Columns::template add<false, false>(tally_.seen[copy].data(), tally_.first.data(), record,
+                                        columns, static_cast<std::size_t>(end_ - record), groups_);
+  }
+
+  ColumnTally& tally_;
+  std::uint64_t* const lengths_;
+  std::size_t reached_ = 0;
+  std::size_t groups_ = 0;
+  std::size_t oneGroupReach_ = 0;  // the most columns a record takes in one group
+  const char* const end_;
+};
+
+// The masks of the 64 bytes at `block`, or of the fewer left before `end`
+// (from a copy, the bytes past the end taken as data).
+template <class Blocks, LineEnds kEnds>
+VARNOK_BATCH_INLINE BlockBits blockAt(const char* block, const char* end) {
+  if (end - block >= 64) return Blocks::template blockBits<kEnds>(block);
+  char copy[64];
+  const auto size = static_cast<std::size_t>(end - block);
+  std::memcpy(copy, block, size);
+  std::memset(copy + size, 'x', 64 - size);
+  return Blocks::template blockBits<kEnds>(copy);
+}
+// A walk looks at up to this many blocks for the ends of records, then takes
+// the records: the loop over the records then runs as long, and its end
+// costs the processor one wrong guess for all of them.
+constexpr std::size_t kSegmentBlocks = 64;
+
+// Where the records of a segment end, from its start: bit i of a block's
+// `ends` at `offset`. As many go out as the blocks before mostly held,
+// whatever their number here, so that the usual block costs no guess at how
+// many.
+class SegmentEnds {
+ public:
+  std::uint16_t at[kSegmentBlocks * 64 + 64];  // and room for the writes past the last
+  std::size_t count = 0;
+
+  // A segment of `blocks` blocks held `records` ends: as many the next.
+  void expect(std::size_t records, std::size_t blocks) {
+    unrolled_ = records > 2 * blocks ? 8 : 2 * records > blocks ? 4 : 2;
+  }
+
+  template <class Blocks>
+  VARNOK_BATCH_INLINE void add(std::uint64_t ends, std::size_t offset) {
+    if constexpr (requires { Blocks::kCompressesEnds; }) {
+      count += Blocks::compressEnds(at + count, ends, offset);
+      return;
+    }
+    const auto n = static_cast<std::size_t>(__builtin_popcountll(ends));
+    std::uint16_t* const out = at + count;
+    switch (unrolled_) {
+      case 8:
+        for (std::size_t i = 0; i < 8; ++i) put(out[i], ends, offset);
+        break;
+      case 4:
+        for (std::size_t i = 0; i < 4; ++i) put(out[i], ends, offset);
+        break;
+      default:
+        for (std::size_t i = 0; i < 2; ++i) put(out[i], ends, offset);
+        break;
+    }
+    for (std::size_t i = unrolled_; i < n; ++i) put(out[i], ends, offset);
+    count += n;
+  }
+
+ private:
+  // The next end, and past it. Kept from the compiler, which would otherwise
+  // test for the last end and branch to writes of its own.
+  VARNOK_BATCH_INLINE static void put(std::uint16_t& out, std::uint64_t& ends, std::size_t offset) {
+    asm("" : "+r"(ends));
+    out = static_cast<std::uint16_t>(offset + static_cast<std::size_t>(std::countr_zero(ends)));
+    ends &= ends - 1;
+  }
+
+  std::size_t unrolled_ = 8;
+};
+
+// Records mostly longer than this many bytes: a block with no record's end
+// is the usual one, worth a look of its own that passes it.
+constexpr std::ptrdiff_t kLongRecords = 192;
+
+// Records ended by line ends. By default 13 ends a record and takes a 10
+// right after it along; usual: no 0, 26 or 10 in it (a 10 of a record is most
+// likely a line end of LF text: the reader counts them), ended by a 13 that is
+// not the input's last byte (a 10 may follow in the next stretch), at most
+// 32767 bytes. For LF text 10 ends a record and takes a 13 right before it
+// along, every other byte being data; usual: ended by a 10, at most 32767
+// bytes without the 13.
+template <LineEnds kEnds, class Blocks, class Columns, bool kCharacters>
+std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
+  constexpr bool kCarriageReturns = kEnds == LineEnds::crOrCrLf;
+  const char* const begin = input.data();
+  const char* const end = begin + input.size();
+  Taker<Columns, kCharacters> taker(tally, end);
+  const char* record = begin;
+  const char* block = begin;
+  // At or before the start of the record whose end comes next.
+  const char* from = begin;
+  std::uint64_t takenAlongAtBlock = 0;  // the byte before the block is a 13
+  std::uint64_t twoByteEnds = 0;        // 13 10
+  std::uint64_t records = 0;
+  const char* asciiFrom = begin;  // no byte past 127 from here to the blocks' end
+  bool longRecords = false;
+  SegmentEnds ends;
+  bool stopped = false;
+
+  // The ends of the records in the block, those before the first that stops
+  // the walk; `bits` its masks, `last`: the input's last byte is the
+  // block's last.
+  const auto scan = [&](const char* at, const BlockBits& bits, const auto& special, bool last) {
+    std::uint64_t found = bits.ends;
+    if constexpr (kCarriageReturns) {
+      // A 10 right after a 13 goes with it; any other is data.
+      std::uint64_t stops = bits.takenAlong & ~((found << 1) | takenAlongAtBlock);
+      if (bits.unusual) stops |= special() & ~found;
+      if (last) stops |= found & (std::uint64_t{1} << (end - 1 - at));
+      takenAlongAtBlock = found >> 63;
+      if (stops != 0) [[unlikely]] {
+        found &= (stops & (~stops + 1)) - 1;
+        stopped = true;
+      }
+      // The 10s the records ending here take along, the one after the last
+      // byte too (a whole block has a byte after it; at the input's end a 13
+      // is no record's end).
+      twoByteEnds +=
+          static_cast<std::uint64_t>(__builtin_popcountll(bits.takenAlong & (found << 1)));
+      if (!last) twoByteEnds += (found >> 63) & (at[64] == '\n' ? 1 : 0);
+    } else {
+      twoByteEnds += static_cast<std::uint64_t>(
+          __builtin_popcountll(found & ((bits.takenAlong << 1) | takenAlongAtBlock)));
+      takenAlongAtBlock = bits.takenAlong >> 63;
+    }
+    ends.template add<Blocks>(found, static_cast<std::size_t>(at - block));
+  };
+
+  while (!stopped && block != end) {
+    ends.count = 0;
+    const std::uint64_t twoByteEndsBefore = twoByteEnds;
+    // Whole blocks with a byte after them, and at the input's end the
+    // bytes left, from a copy.
+    const std::ptrdiff_t whole =
+        std::min<std::ptrdiff_t>(kSegmentBlocks * 64, (end - block - 1) & ~std::ptrdiff_t{63});
+    const char* at = block;
+    for (const char* const wholeEnd = block + whole; at != wholeEnd && !stopped; at += 64) {
+      if constexpr (kCharacters) {
+        if (!Columns::ascii(at)) asciiFrom = at + 64;
+      }
+      // Most of a long record: no record ends here, nothing to do.
+      if (longRecords && Blocks::holdsOnlyData(at)) {
+        takenAlongAtBlock = 0;
+        continue;
+      }
+      scan(
+          at, Blocks::template blockBits<kEnds>(at),
+          [&] { return Blocks::template specialBits<kEnds>(at); }, false);
+    }
+    if (whole == 0) {
+      if constexpr (kCharacters) {
+        if (!allAscii(at, static_cast<std::size_t>(end - at))) asciiFrom = end;
+      }
+      scan(
+          at, blockAt<Blocks, kEnds>(at, end),
+          [&] { return specialMask64<kEnds, false>(at, end - at); }, true);
+      at = end;
+    }
+    // Only the first record ending in a segment may have begun long before:
+    // too long, or for LF text maybe just long enough with its 13, it is the
+    // reader's.
+    if (ends.count != 0 && block + ends.at[0] - from > std::ptrdiff_t{kMaxRecordLength}) {
+      ends.count = 0;
+      twoByteEnds = twoByteEndsBefore;
+      stopped = true;
+    }
+    const auto take = [&](const char* lineEnd, auto roomy, auto oneGroup, std::size_t copy) {
+      constexpr bool kRoomy = decltype(roomy)::value;
+      constexpr bool kOneGroup = decltype(oneGroup)::value;
+      if constexpr (kCarriageReturns) {
+        taker.template take<true, kRoomy, kOneGroup>(
+            record, static_cast<std::size_t>(lineEnd - record), record >= asciiFrom, copy);
+        record = lineEnd + 1 + (lineEnd[1] == '\n' ? 1 : 0);
+      } else {
+        const std::size_t carriageReturn = carriageReturnBefore(record, lineEnd) ? 1 : 0;
+        taker.template take<true, kRoomy, kOneGroup>(
+            record, static_cast<std::size_t>(lineEnd - record) - carriageReturn,
+            record >= asciiFrom, copy);
+        record = lineEnd + 1;
+      }
+    };
+    // Two records at a time, one for each copy of the seen bits. The groups
+    // of the records of a segment that ends far enough from the input's end
+    // are read without a look at where it ends; where the records so far fit
+    // in one group, those that fit take it alone.
+    const auto takeAll = [&](auto roomy, auto oneGroup) {
+      const std::uint16_t* next = ends.at;
+      const std::uint16_t* const last = ends.at + ends.count;
+      for (; last - next >= 2; next += 2) {
+        take(block + next[0], roomy, oneGroup, 0);
+        take(block + next[1], roomy, oneGroup, 1);
+      }
+      if (next != last) take(block + *next, roomy, oneGroup, 0);
+    };
+    if (end - at < kRoom) {
+      takeAll(std::false_type{}, std::false_type{});
+    } else if (taker.oneGroup()) {
+      takeAll(std::true_type{}, std::true_type{});
+    } else {
+      takeAll(std::true_type{}, std::false_type{});
+    }
+    if (ends.count != 0) from = block + ends.at[ends.count - 1] + 1;
+    records += ends.count;
+    const auto blocks = static_cast<std::size_t>(at - block + 63) / 64;
+    longRecords =
+        static_cast<std::size_t>(at - block) >= static_cast<std::size_t>(kLongRecords) * ends.count;
+    ends.expect(ends.count, blocks);
+    block = at;
+  }
+  if constexpr (kCarriageReturns) {
+    tally.lineEnds.carriageReturnLineFeed += twoByteEnds;
+    tally.lineEnds.carriageReturn += records - twoByteEnds;
+  } else {
+    tally.lineEnds.carriageReturnLineFeed += twoByteEnds;
+    tally.lineEnds.lineFeed += records - twoByteEnds;
+  }
+  return static_cast<std::size_t>(record - begin);
+}
+
+// Records of `length` bytes, every byte data: each whole one.
+template <class Blocks, class Columns, bool kCharacters>
+std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::size_t length) {
+  const char* const begin = input.data();
+  const char* const end = begin + input.size();
+  Taker<Columns, kCharacters> taker(tally, end);
+  const char* record = begin;
+  std::uint64_t records = 0;
+  // By bytes, every record is as long: counted once for all. Two records at
+  // a time, one for each copy of the seen bits; those far enough from the
+  // input's end read their groups without a look at where it ends.
+  const auto takeWhile = [&](std::size_t left, auto roomy) {
+    for (; static_cast<std::size_t>(end - record) >= left + length; record += 2 * length) {
+      taker.template take<kCharacters, decltype(roomy)::value>(record, length, false, 0);
+      taker.template take<kCharacters, decltype(roomy)::value>(record + length, length, false, 1);
+      records += 2;
+    }
+  };
+  takeWhile(std::max(length, static_cast<std::size_t>(kRoom)), std::true_type{});
+  takeWhile(length, std::false_type{});
+  if (static_cast<std::size_t>(end - record) >= length) {
+    taker.template take<kCharacters>(record, length, false, 0);
+    record += length;
+    ++records;
+  }
+  if constexpr (!kCharacters) tally.lengths[length] += records;
+  return static_cast<std::size_t>(record - begin);
+}
+
+// Each framing and unit gets its walk to itself, flattened, so that the wide
+// instructions reach all of it. GCC would gather the ends' writes into one
+// of many steps (SLP): a plain write each is quicker.
+#if defined(__clang__)
+#define VARNOK_PROFILE_WALK [[gnu::noinline, gnu::flatten]]
+#else
+#define VARNOK_PROFILE_WALK [[gnu::optimize("no-tree-slp-vectorize"), gnu::noinline, gnu::flatten]]
+#endif
+template <class Blocks, class Columns, bool kCharacters>
+VARNOK_PROFILE_WALK std::size_t walk(ColumnTally& tally, std::string_view input,
+                                     RecordFraming framing) {
+  if (framing.recordLength != 0) {
+    return walkFixedLength<Blocks, Columns, kCharacters>(
+        tally, input, static_cast<std::size_t>(framing.recordLength));
+  }
+  if (framing.lineEnds == LineEnds::lf) {
+    return walkLineEnds<LineEnds::lf, Blocks, Columns, kCharacters>(tally, input);
+  }
+  return walkLineEnds<LineEnds::crOrCrLf, Blocks, Columns, kCharacters>(tally, input);
+}
+
+#if defined(VARNOK_WIDE_BATCH)
+template <bool kCharacters>
+VARNOK_WIDE VARNOK_PROFILE_WALK std::size_t walkAvx2(ColumnTally& tally, std::string_view input,
+                                                     RecordFraming framing) {
+  if (framing.recordLength != 0) {
+    return walkFixedLength<Avx2Kernels, Avx2Columns, kCharacters>(
+        tally, input, static_cast<std::size_t>(framing.recordLength));
+  }
+  if (framing.lineEnds == LineEnds::lf) {
+    return walkLineEnds<LineEnds::lf, Avx2Kernels, Avx2Columns, kCharacters>(tally, input);
+  }
+  return walkLineEnds<LineEnds::crOrCrLf, Avx2Kernels, Avx2Columns, kCharacters>(tally, input);
+}
+
+template <bool kCharacters>
+VARNOK_WIDEST VARNOK_PROFILE_WALK std::size_t walkAvx512(ColumnTally& tally, std::string_view input,
+                                                         RecordFraming framing) {
+  if (framing.recordLength != 0) {
+    return walkFixedLength<Avx512Blocks, Avx2Columns, kCharacters>(
+        tally, input, static_cast<std::size_t>(framing.recordLength));
+  }
+  if (framing.lineEnds == LineEnds::lf) {
+    return walkLineEnds<LineEnds::lf, Avx512Blocks, Avx2Columns, kCharacters>(tally, input);
+  }
+  return walkLineEnds<LineEnds::crOrCrLf, Avx512Blocks, Avx2Columns, kCharacters>(tally, input);
+}
+#endif
+
+template <bool kCharacters>
+std::size_t walkWith(ProfileInstructions instructions, ColumnTally& tally, std::string_view input,
+                     RecordFraming framing) {
+  switch (instructions) {
+#if defined(VARNOK_WIDE_BATCH)
+    case ProfileInstructions::avx512:
+      return walkAvx512<kCharacters>(tally, input, framing);
+    case ProfileInstructions::avx2:
+      return walkAvx2<kCharacters>(tally, input, framing);
+#endif
+#if defined(__SSE2__)
+    case ProfileInstructions::sse2:
+      return walk<Sse2Kernels, Sse2Columns, kCharacters>(tally, input, framing);
+#endif
+    default:
+      return walk<BytewiseKernels, BytewiseColumns, kCharacters>(tally, input, framing);
+  }
+}
+
+ProfileInstructions bestProfileInstructions() {
+#if defined(VARNOK_WIDE_BATCH) && defined(VARNOK_CPU_FEATURES_OF_LIBC)
+  // What the C library's loader found at start-up, as the batch copy asks.
+  if (canRun(Instructions::avx2) && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+      CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2)) {
+    return ProfileInstructions::avx512;
+  }
+#elif defined(VARNOK_WIDE_BATCH)
+  __builtin_cpu_init();
+  if (canRun(Instructions::avx2) && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("bmi2")) {
+    return ProfileInstructions::avx512;
+  }
+#endif
+  return canRun(Instructions::avx2)   ? ProfileInstructions::avx2
+         : canRun(Instructions::sse2) ? ProfileInstructions::sse2
+                                      : ProfileInstructions::bytewise;
+}
+
+ProfileInstructions bestProfile() {
+  static const ProfileInstructions chosen = bestProfileInstructions();
+  return chosen;
+}
+
+}  // namespace
+
+bool canRun(ProfileInstructions instructions) {
+  switch (instructions) {
+    case ProfileInstructions::avx512:
+      return bestProfile() == ProfileInstructions::avx512;
+    case ProfileInstructions::avx2:
+      return canRun(Instructions::avx2);
+    case ProfileInstructions::sse2:
+      return canRun(Instructions::sse2);
+    default:
+      return true;
+  }
+}
+
+std::size_t ColumnProfile::addUsualRecords(std::string_view input,
+                                           ProfileInstructions instructions) {
+  if (instructions == ProfileInstructions::best || !canRun(instructions)) {
+    instructions = bestProfile();
+  }
+  if (rules_.columnUnit == ColumnUnit::character) {
+    return walkWith<true>(instructions, tally_, input, rules_.framing);
+  }
+  return walkWith<false>(instructions, tally_, input, rules_.framing);
+}
+
+}  // namespace varnok
