@@ -6,12 +6,15 @@
 // instruction kernels.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "files/special_bytes.hpp"
 #include "processing/batch_framings.hpp"
+#include "processing/batch_holes.hpp"
 #include "processing/batch_kernels.hpp"
 #include "processing/batch_runs.hpp"
 #include "processing/column_units.hpp"
@@ -31,6 +34,8 @@ class BatchCopy {
   static constexpr int kLineEndSize = Framing::kLineEndSize;
   // Cut by bytes, lines of text are watched for a character split in two.
   static constexpr bool kWatchesSplits = Unit::kCutsMaySplitCharacters && Framing::kHoldsText;
+  // A block of 64 bytes goes out in one compress (batch_holes.hpp).
+  static constexpr bool kCompresses = Kernels::kCompresses && Framing::kBitPerByte;
 
   BatchCopy(std::string_view input, char* output, std::size_t room, ColumnRange columns,
             bool stopBeforeCut, const Framing& framing)
@@ -46,13 +51,18 @@ class BatchCopy {
         left_(room),
         run_(begin_),
         record_(begin_),
-        copier_(end_, output + room) {}
+        copier_(end_, output + room),
+        holes_(columns, kLineEndSize) {}
 
   VARNOK_BATCH_INLINE CopiedBatch copy() {
     const char* block = begin_;
     typename Framing::Carried carried;
     const std::ptrdiff_t size = framing_.blockSize();
     for (; end_ - block >= size; block += size) {
+      if constexpr (kCompresses) {
+        block = takeBlocksCut(block, carried);
+        if (end_ - block < size) break;
+      }
       if constexpr (!Unit::kEveryBlockCountsAsBytes) {
         if (!Unit::countsAsBytes(block, static_cast<std::size_t>(size))) {
           oneByOneBefore_ = block + size;
@@ -114,6 +124,7 @@ class BatchCopy {
   // once, from its masks, unless one of them might not fit, is too long or,
   // with stopBeforeCut_, would be cut.
   VARNOK_BATCH_INLINE bool takeBlockAtOnce(const char* block, std::uint64_t ends) {
+    settle();
     const int last = lastBit(ends);
     const char* const lastEnd = framing_.endAt(block, last);
     const char* const next = lastEnd + kLineEndSize;
@@ -205,9 +216,194 @@ class BatchCopy {
     }
   }
 
+  // The blocks of usual records from `block` on, each written at once
+  // without the holes of its cut records in one compress, in a loop of its
+  // own: its few variables stay in registers, where the walk's, shared by all
+  // its paths, do not, and it has no branch that depends on the records but
+  // the one that passes over most of a long record. Stops at the first block
+  // it leaves to the walk, as one whose records are not all usual, that the
+  // unit does not count as bytes, or too near the end of the input or of the
+  // room, and returns it. For columns up to 63 (BlockHoles).
+  //
+  // The first bytes of the record going on past a block go out with it; the
+  // part of its hole there, where the block does not show whether it is cut,
+  // as kept, taken back when a later block shows it is. Where records were
+  // taken one by one, or blocks of data passed over, the bytes since are
+  // copied first.
+  VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
+                                                typename Framing::Carried& carried) {
+    if (stopBeforeCut_ || endColumn_ > BlockHoles::kLongestEnd) return block;
+    switch (holes_.doublings()) {
+      case 0:
+        return takeBlocksCut<0>(block, carried);
+      case 1:
+        return takeBlocksCut<1>(block, carried);
+      case 2:
+        return takeBlocksCut<2>(block, carried);
+      case 3:
+        return takeBlocksCut<3>(block, carried);
+      case 4:
+        return takeBlocksCut<4>(block, carried);
+      default:
+        return takeBlocksCut<5>(block, carried);
+    }
+  }
+
+  template <int kDoublings>
+  VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
+                                                typename Framing::Carried& carried) {
+    // Blocks with room for the fixed copies after them, and a byte to read.
+    const char* const lastBlock = end_ - (64 + kFixedCopy);
+    if (block > lastBlock || !framing_.startsRun(block, record_, carried)) return block;
+    char* out = out_;
+    // Room for the fixed copies, and the compress, from where a block goes.
+    char* const outLimit = out_ + left_ - (64 + kFixedCopy);
+    const char* run = run_;
+    const char* record = record_;
+    // Where the record before the last line end seen starts: the last record
+    // taken, where the block of its line end holds no other.
+    const char* recordBefore = record_;
+    std::size_t records = records_;
+    // Whether a byte that is not ASCII may lie in the record going on, as far
+    // as the blocks before this one: not known for the first.
+    bool notAsciiBefore = true;
+    for (; block <= lastBlock; block += 64) {
+      if constexpr (!Unit::kEveryBlockCountsAsBytes) {
+        if (!countsAsBytes(block) || record < oneByOneBefore_) break;
+      }
+      if (record + 2 * 64 <= block) {
+        // Far from a record's start, its hole behind: data is copied later,
+        // and a record that long not taken at once.
+        if (block + 64 - record > static_cast<std::ptrdiff_t>(kMaxRecordLength)) break;
+        if (framing_.template endsNoRecordInRun<Kernels>(block, carried)) continue;
+      }
+      typename Framing::Carried after = carried;
+      const BlockEnds found = framing_.template findInRun<Kernels>(block, after);
+      if (!found.usual || out > outLimit) break;
+      if (run < block) [[unlikely]] {
+        if (out + (block - run) > outLimit) break;
+      }
+      carried = after;
+      const std::uint64_t ends = found.ends;
+      // The first record's length, or how far it goes in the block.
+      const auto firstLength = static_cast<std::size_t>(block + Kernels::firstBit(ends) - record);
+      const bool firstCut = firstLength >= endColumn_;
+      // The part of its hole that went out as kept, now that it is known cut.
+      out -= holes_.heldAsKept(record, run) & BlockHoles::allIf(firstCut);
+      if (run < block) [[unlikely]] {
+        const char* const hole = record + keptInFront_;
+        if (firstCut && hole < block) {
+          if (run <= hole) out = copyUpTo(out, run, hole);
+          run = std::max(run, record + endColumn_);
+        }
+        if (run < block) out = copyUpTo(out, run, block);
+      }
+      const BlockCut cut =
+          holes_.template cut<Kernels, kDoublings>(ends, record - block, firstCut, run - block);
+      if constexpr (kWatchesSplits) {
+        // Plain text is ASCII here, and in the first record's blocks before,
+        // where the edges of its hole lie; the blocks passed over are past
+        // them.
+        const bool notAscii = Kernels::anyNotAscii(block);
+        if (notAsciiBefore | notAscii) [[unlikely]] {
+          lookAtEdgesIfSplit(block, ends, record, records, firstCut, cut.edges);
+        }
+        notAsciiBefore = notAscii | (notAsciiBefore & (ends == 0));
+      }
+      out = Kernels::writeKept(out, block, cut.keep);
+      run = block + 64;
+      recordBefore = BlockHoles::choose(ends == 0, recordBefore, record);
+      records += static_cast<std::size_t>(__builtin_popcountll(ends));
+      record = BlockHoles::choose(ends == 0, record,
+                                  block + (__builtin_clzll(ends | 1) ^ 63) + kLineEndSize);
+    }
+    if (records != records_) lastRecord_ = lastTaken(record, recordBefore);
+    left_ -= static_cast<std::size_t>(out - out_);
+    out_ = out;
+    run_ = run;
+    record_ = record;
+    records_ = records;
+    return block;
+  }
+
+  // The look of takeBlocksCut at the cut records that end in `block`, the
+  // first from `start`, record `index` of the batch: where the first is cut
+  // and an edge of its hole, or one of the `edges` of the others' holes,
+  // continues a character.
+  VARNOK_BATCH_INLINE void lookAtEdgesIfSplit(const char* block, std::uint64_t ends,
+                                              const char* start, std::size_t index, bool firstCut,
+                                              std::uint64_t edges) {
+    if (ends == 0) return;
+    if ((firstCut && edgeMaySplit(start)) || (edges & Kernels::continuationBits(block)) != 0) {
+      lookAtEdgesOfBlock(block, ends, start, index, firstCut);
+    }
+  }
+
+  // The last record takeBlocksCut took, the one before `record`: from the
+  // line end before its own in their block, or, with none, from
+  // `recordBefore`. Its block's line ends are found again.
+  VARNOK_BATCH_INLINE std::string_view lastTaken(const char* record,
+                                                 const char* recordBefore) const {
+    const char* const lineEnd = record - kLineEndSize;
+    const char* const block = begin_ + ((lineEnd - begin_) & ~std::ptrdiff_t{63});
+    const std::uint64_t before = Kernels::template blockBits<Framing::kLineEnds>(block).ends &
+                                 Kernels::bitsBelow(static_cast<std::uint64_t>(lineEnd - block));
+    const char* const start = before == 0 ? recordBefore : block + lastBit(before) + kLineEndSize;
+    return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
+  }
+
+  // The unit's quick test on a block: where it is the test for ASCII, with the
+  // kernel's instructions.
+  VARNOK_BATCH_INLINE static bool countsAsBytes(const char* block) {
+    if constexpr (Unit::kCountsAsBytesWhereAscii) {
+      return Kernels::allAscii(block);
+    } else {
+      return Unit::countsAsBytes(block, 64);
+    }
+  }
+
+  // The bytes from `from` up to `to` go out at `out`, where both sides have
+  // room for the fixed copy; returns the end of them.
+  VARNOK_BATCH_INLINE static char* copyUpTo(char* out, const char*& from, const char* to) {
+    const auto count = static_cast<std::size_t>(to - from);
+    copyWithRoom<Kernels>(out, from, count);
+    from = to;
+    return out + count;
+  }
+
+  // Where takeBlocksCut wrote a block through its end, the record going on
+  // past it is taken back: out_ and run_ are then where they are when every
+  // copy is one of runs.
+  VARNOK_BATCH_INLINE void settle() {
+    if constexpr (kCompresses) {
+      if (run_ > record_) {
+        const std::size_t written = holes_.written(record_, run_);
+        out_ -= written;
+        left_ += written;
+        run_ = record_;
+      }
+    }
+  }
+
+  // The cut records that end in `block`, the first from `start`, record
+  // `index` of the batch, each looked at for a character split by its cut, in
+  // turn.
+  VARNOK_BATCH_INLINE void lookAtEdgesOfBlock(const char* block, std::uint64_t ends,
+                                              const char* start, std::size_t index, bool cut) {
+    for (; ends != 0; ends &= ends - 1, ++index) {
+      const char* const lineEnd = block + __builtin_ctzll(ends);
+      if (cut && edgeMaySplit(start)) lookAtEdges(start, lineEnd, index);
+      start = lineEnd + kLineEndSize;
+      const std::uint64_t rest = ends & (ends - 1);
+      cut = rest != 0 &&
+            static_cast<std::size_t>(block + __builtin_ctzll(rest) - start) >= endColumn_;
+    }
+  }
+
   // The records that end at the `ends` of `block` (and at the bytes a reader
   // stops at), one by one; false when one of them is not for the batch.
   VARNOK_BATCH_INLINE bool takeRecords(const char* block, std::uint64_t ends) {
+    settle();
     for (; ends != 0; ends &= ends - 1) {
       if (!takeRecord(framing_.endAt(block, __builtin_ctzll(ends)))) return false;
     }
@@ -291,6 +487,7 @@ class BatchCopy {
   }
 
   VARNOK_BATCH_INLINE CopiedBatch finish() {
+    settle();
     copyRun(record_);
     CopiedBatch copied;
     copied.records = records_;
@@ -327,6 +524,8 @@ class BatchCopy {
   std::size_t splits_ = 0;      // records whose cut split a character
   std::size_t firstSplit_ = 0;  // the first of them, counted in the batch from 0
   const RunCopier<Kernels> copier_;
+  // The holes of a block, for the compress.
+  const BlockHoles holes_;
   // The end of the last block whose columns do not count as bytes.
   const char* oneByOneBefore_ = begin_;
 };

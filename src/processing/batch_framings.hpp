@@ -81,12 +81,14 @@ class LineEndFraming {
   explicit LineEndFraming(ColumnRange columns)
       : longestUncutSpan_(columns.endColumn + kLineEndSize - 1), shortRecords_(longestUncutSpan_) {}
 
+  static constexpr LineEnds kLineEnds = kEnds;
   // Bytes of the line end in the usual case: 13 10, or 10.
   static constexpr int kLineEndSize = kEnds == LineEnds::lf ? 1 : 2;
   // Lines of text, which a cut by bytes may leave without a whole character.
   static constexpr bool kHoldsText = true;
 
   // A block is 64 bytes; bit i of its ends is byte i.
+  static constexpr bool kBitPerByte = true;
   VARNOK_BATCH_INLINE static constexpr std::ptrdiff_t blockSize() { return 64; }
   VARNOK_BATCH_INLINE static const char* endAt(const char* block, int bit) { return block + bit; }
 
@@ -140,6 +142,15 @@ class LineEndFraming {
 
 // 13 ends a record and takes a 10 right after it along (RecordBytes).
 class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
+  // A 13 as the first byte of the block does not follow a 10 of its record:
+  // the byte before is read whatever the bits say (the block's own where
+  // there is none), so that no branch depends on where the records end.
+  VARNOK_BATCH_INLINE static bool firstAlone(const char* block, const char* record,
+                                             std::uint64_t ends) {
+    const bool inRecord = record != block;
+    return ((ends & 1) == 0) | (!inRecord) | (block[inRecord ? -1 : 0] != Bytes::kTakenAlong);
+  }
+
  public:
   using LineEndFraming::LineEndFraming;
 
@@ -151,19 +162,53 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
   static constexpr std::size_t kAddedAtMost = 1;
 
   // Usual throughout: no 0 or 26, each 13 followed by a 10 and each 10 after a
-  // 13 (a 10 of a record's own is rare).
+  // 13 (a 10 of a record's own is rare). A 13 as the last byte needs its 10
+  // after the block, one as the first byte no 10 before it in its record:
+  // those bytes are read whatever the bits say, so that no branch depends on
+  // where the records end.
   template <class Kernels>
   VARNOK_BATCH_INLINE static BlockEnds find(const char* block, const char* record, const char* end,
                                             Carried& carried) {
     const BlockBits bits = Kernels::template blockBits<LineEnds::crOrCrLf>(block);
     const std::uint64_t ends = bits.ends;
     const std::uint64_t lineFeedsAfterLineEnds = (ends << 1) | carried.lastByte;
-    const bool usual =
-        !bits.unusual && bits.takenAlong == lineFeedsAfterLineEnds &&
-        ((ends >> 63) == 0 || (end - block >= 65 && block[64] == Bytes::kTakenAlong)) &&
-        ((ends & 1) == 0 || record == block || block[-1] != Bytes::kTakenAlong);
+    const bool more = end - block >= 65;
+    const bool lastFollowed =
+        ((ends >> 63) == 0) | (more & (block[more ? 64 : 0] == Bytes::kTakenAlong));
+    const bool usual = !bits.unusual && bits.takenAlong == lineFeedsAfterLineEnds &&
+                       (lastFollowed & firstAlone(block, record, ends));
     carried.lastByte = ends >> 63;
     return BlockEnds{ends, usual, bits.takenAlong & ~lineFeedsAfterLineEnds};
+  }
+
+  // A run of blocks, for the kernels that compare a block in one
+  // instruction (the compress): blocks each found usual by findInRun or
+  // passed over by endsNoRecordInRun, with the byte after each block input
+  // too. Within a run, the 10s of bytes 1 to 64 of a block are one compare
+  // more, which must be its 13s as bits 0 to 63: that holds the 13 as the
+  // last byte to its 10, and tells the next block that a 10 as its first
+  // byte follows a 13 and a 13 there no 10 of its record, with no branch and
+  // no byte read alone. Stricter than find by a 10 as byte 64 with no 13
+  // before it, which makes the next block unusual.
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block, Carried& carried) {
+    const BlockBits bits = Kernels::template blockBits<LineEnds::crOrCrLf>(block);
+    const std::uint64_t followed = Kernels::template equalBits<Bytes::kTakenAlong>(block + 1);
+    const bool usual = !bits.unusual & (bits.ends == followed);
+    carried.lastByte = bits.ends >> 63;
+    return BlockEnds{bits.ends, usual};
+  }
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static bool endsNoRecordInRun(const char* block, Carried& carried) {
+    if (!Kernels::holdsOnlyData(block) || block[64] == Bytes::kTakenAlong) return false;
+    carried.lastByte = 0;
+    return true;
+  }
+  // Whether a run may start at `block`, where its first byte is a 10 or a 13.
+  VARNOK_BATCH_INLINE static bool startsRun(const char* block, const char* record,
+                                            const Carried& carried) {
+    return (block[0] == Bytes::kTakenAlong) == (carried.lastByte != 0) &&
+           (block[0] != Bytes::kLineEnd || firstAlone(block, record, 1));
   }
 
   // Where to look one by one: every byte a reader stops at, the 0 and 26
@@ -202,6 +247,25 @@ class LineFeedFraming : public LineEndFraming<LineEnds::lf> {
     return BlockEnds{bits.ends, usual};
   }
 
+  // A run of blocks, as for CarriageReturnFraming: the 10s of bytes 1 to 64
+  // one compare more, which must follow no 13 of bytes 0 to 63, that holds
+  // the 10 as the next block's first byte too.
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block, Carried& carried) {
+    const BlockBits bits = Kernels::template blockBits<LineEnds::lf>(block);
+    const std::uint64_t followed = Kernels::template equalBits<Bytes::kLineEnd>(block + 1);
+    carried.lastByte = bits.takenAlong >> 63;
+    return BlockEnds{bits.ends, (bits.takenAlong & followed) == 0};
+  }
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static bool endsNoRecordInRun(const char* block, Carried& carried) {
+    return endsNoRecord<Kernels>(block, nullptr, carried);
+  }
+  VARNOK_BATCH_INLINE static bool startsRun(const char* block, const char* /*record*/,
+                                            const Carried& carried) {
+    return !(block[0] == Bytes::kLineEnd && carried.lastByte != 0);
+  }
+
   template <class Kernels>
   VARNOK_BATCH_INLINE std::uint64_t endsOneByOne(const char*, const BlockEnds& found) const {
     return found.ends;
@@ -238,6 +302,8 @@ class FixedLengthFraming {
   // by bytes splits a character: records of any bytes, not lines of text.
   static constexpr bool kLineFeedsMayBeData = false;
   static constexpr bool kHoldsText = false;
+  // Bit i of a block's ends is its record i.
+  static constexpr bool kBitPerByte = false;
 
   VARNOK_BATCH_INLINE std::ptrdiff_t blockSize() const { return perBlock_ * length_; }
   VARNOK_BATCH_INLINE const char* endAt(const char* block, int bit) const {
