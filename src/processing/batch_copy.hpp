@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "files/special_bytes.hpp"
@@ -216,23 +217,39 @@ class BatchCopy {
     }
   }
 
-  // The blocks of usual records from `block` on, each written at once
-  // without the holes of its cut records in one compress, in a loop of its
-  // own: its few variables stay in registers, where the walk's, shared by all
-  // its paths, do not, and it has no branch that depends on the records but
-  // the one that passes over most of a long record. Stops at the first block
-  // it leaves to the walk, as one whose records are not all usual, that the
-  // unit does not count as bytes, or too near the end of the input or of the
-  // room, and returns it. For columns up to 63 (BlockHoles).
+  // The blocks of plain text from `block` on: runs of blocks of usual
+  // records, each written at once without the holes of its cut records in
+  // one compress, in a loop of its own. Its few variables stay in registers,
+  // where the walk's, shared by all its paths, do not; it has no branch that
+  // depends on the records but the one that passes over most of a long
+  // record, and no look at the unit or at characters split: plain text is
+  // ASCII, a byte of which is always a column and never part of a character.
+  // Stops at the first block it leaves to the walk, as one whose records are
+  // not all usual or that holds a byte that is not ASCII, and returns it. For
+  // columns up to 63 (BlockHoles).
   //
   // The first bytes of the record going on past a block go out with it; the
   // part of its hole there, where the block does not show whether it is cut,
-  // as kept, taken back when a later block shows it is. Where records were
-  // taken one by one, or blocks of data passed over, the bytes since are
-  // copied first.
+  // as kept, taken back when a later block shows it is (or by settle, where
+  // the walk takes the record on). Where records were taken one by one, the
+  // bytes since are copied first.
   VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
                                                 typename Framing::Carried& carried) {
-    if (stopBeforeCut_ || endColumn_ > BlockHoles::kLongestEnd) return block;
+    // Blocks with room for the fixed copies after them, and a byte to read.
+    const char* const lastBlock = end_ - (64 + kFixedCopy);
+    if (stopBeforeCut_ || endColumn_ > BlockHoles::kLongestEnd || block > lastBlock) {
+      return block;
+    }
+    if (!framing_.startsRun(block, record_, carried)) return block;
+    // The first record may have begun where the bytes are not ASCII: where it
+    // may hold a character split by its cut, or columns that are not bytes,
+    // the walk takes it.
+    if constexpr (kWatchesSplits) {
+      if (record_ + endColumn_ < end_ && edgeMaySplit(record_)) return block;
+    }
+    if constexpr (!Unit::kEveryBlockCountsAsBytes) {
+      if (record_ < oneByOneBefore_) return block;
+    }
     switch (holes_.doublings()) {
       case 0:
         return takeBlocksCut<0>(block, carried);
@@ -249,47 +266,66 @@ class BatchCopy {
     }
   }
 
+  // The unit's quick test of a block: where it is the test for ASCII, with
+  // the kernel's instructions.
+  VARNOK_BATCH_INLINE static bool countsAsBytes(const char* block) {
+    if constexpr (Unit::kCountsAsBytesWhereAscii) {
+      return Kernels::allAscii(block);
+    } else {
+      return Unit::countsAsBytes(block, 64);
+    }
+  }
+
   template <int kDoublings>
   VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
                                                 typename Framing::Carried& carried) {
-    // Blocks with room for the fixed copies after them, and a byte to read.
-    const char* const lastBlock = end_ - (64 + kFixedCopy);
-    if (block > lastBlock || !framing_.startsRun(block, record_, carried)) return block;
+    const char* const first = block;
     char* out = out_;
-    // Room for the fixed copies, and the compress, from where a block goes.
-    char* const outLimit = out_ + left_ - (64 + kFixedCopy);
     const char* run = run_;
     const char* record = record_;
-    // Where the record before the last line end seen starts: the last record
-    // taken, where the block of its line end holds no other.
-    const char* recordBefore = record_;
     std::size_t records = records_;
-    // Whether a byte that is not ASCII may lie in the record going on, as far
-    // as the blocks before this one: not known for the first.
-    bool notAsciiBefore = true;
-    for (; block <= lastBlock; block += 64) {
+    // Room for the fixed copies, and the compress, from where a block goes:
+    // as the output from run_ on is never more than the input, for every
+    // block up to `last`.
+    const std::ptrdiff_t room = static_cast<std::ptrdiff_t>(left_) - (64 + kFixedCopy);
+    const char* const last = std::min(end_ - (64 + kFixedCopy), run + room);
+    // The part in this block of the first record's hole, and the bytes of
+    // that hole that went out as kept before it: carried from block to
+    // block, worked out afresh where the blocks do not follow one another.
+    std::uint64_t hole = holes_.template holeIn<Kernels>(record - block);
+    std::size_t held = holes_.heldAsKept(record, run);
+    for (; block <= last; block += 64) {
+      // Where the unit does not count the block as bytes, the walk takes it,
+      // as it would; and, cut by bytes, a block that is not ASCII, which may
+      // hold part of a character split, but where the blocks are passed over,
+      // beyond the first END bytes of a record (below).
       if constexpr (!Unit::kEveryBlockCountsAsBytes) {
-        if (!countsAsBytes(block) || record < oneByOneBefore_) break;
+        if (!countsAsBytes(block)) break;
       }
       if (record + 2 * 64 <= block) {
-        // Far from a record's start, its hole behind: data is copied later,
-        // and a record that long not taken at once.
+        // Far from a record's start, its hole behind: data goes as it is,
+        // and a record that long is not taken at once.
         if (block + 64 - record > static_cast<std::ptrdiff_t>(kMaxRecordLength)) break;
-        if (framing_.template endsNoRecordInRun<Kernels>(block, carried)) continue;
+        if (run == block && framing_.template endsNoRecordInRun<Kernels>(block)) {
+          out = Kernels::copyBlock(out, block);
+          run = block + 64;
+          hole = 0;
+          held = 0;
+          continue;
+        }
       }
-      typename Framing::Carried after = carried;
-      const BlockEnds found = framing_.template findInRun<Kernels>(block, after);
-      if (!found.usual || out > outLimit) break;
-      if (run < block) [[unlikely]] {
-        if (out + (block - run) > outLimit) break;
-      }
-      carried = after;
+      const BlockEnds found = framing_.template findInRun<Kernels>(block);
+      if (!found.usual) break;
       const std::uint64_t ends = found.ends;
       // The first record's length, or how far it goes in the block.
       const auto firstLength = static_cast<std::size_t>(block + Kernels::firstBit(ends) - record);
       const bool firstCut = firstLength >= endColumn_;
+      if (run < block) [[unlikely]] {
+        hole = holes_.template holeIn<Kernels>(record - block);
+        held = holes_.heldAsKept(record, run);
+      }
       // The part of its hole that went out as kept, now that it is known cut.
-      out -= holes_.heldAsKept(record, run) & BlockHoles::allIf(firstCut);
+      out -= held & BlockHoles::allIf(firstCut);
       if (run < block) [[unlikely]] {
         const char* const hole = record + keptInFront_;
         if (firstCut && hole < block) {
@@ -298,26 +334,20 @@ class BatchCopy {
         }
         if (run < block) out = copyUpTo(out, run, block);
       }
-      const BlockCut cut =
-          holes_.template cut<Kernels, kDoublings>(ends, record - block, firstCut, run - block);
-      if constexpr (kWatchesSplits) {
-        // Plain text is ASCII here, and in the first record's blocks before,
-        // where the edges of its hole lie; the blocks passed over are past
-        // them.
-        const bool notAscii = Kernels::anyNotAscii(block);
-        if (notAsciiBefore | notAscii) [[unlikely]] {
-          lookAtEdgesIfSplit(block, ends, record, records, firstCut, cut.edges);
-        }
-        notAsciiBefore = notAscii | (notAsciiBefore & (ends == 0));
-      }
-      out = Kernels::writeKept(out, block, cut.keep);
+      const std::uint64_t keep = holes_.template kept<Kernels, kDoublings>(
+          ends, hole & BlockHoles::allIf(firstCut), run - block);
+      out = Kernels::writeKept(out, block, keep);
       run = block + 64;
-      recordBefore = BlockHoles::choose(ends == 0, recordBefore, record);
       records += static_cast<std::size_t>(__builtin_popcountll(ends));
-      record = BlockHoles::choose(ends == 0, record,
-                                  block + (__builtin_clzll(ends | 1) ^ 63) + kLineEndSize);
+      const std::ptrdiff_t lastEnd = Kernels::lastBit(ends);
+      record = BlockHoles::choose(ends == 0, record, block + lastEnd + kLineEndSize);
+      // With no line end here, the first record goes on, known to be cut,
+      // its hole behind.
+      hole = holes_.holeAfter(lastEnd) & BlockHoles::allIf(ends != 0);
+      held = holes_.heldBefore(hole);
     }
-    if (records != records_) lastRecord_ = lastTaken(record, recordBefore);
+    if (block != first) carried = framing_.carriedAfterRun(block);
+    if (records != records_) lastRecord_ = lastTaken(record);
     left_ -= static_cast<std::size_t>(out - out_);
     out_ = out;
     run_ = run;
@@ -326,40 +356,22 @@ class BatchCopy {
     return block;
   }
 
-  // The look of takeBlocksCut at the cut records that end in `block`, the
-  // first from `start`, record `index` of the batch: where the first is cut
-  // and an edge of its hole, or one of the `edges` of the others' holes,
-  // continues a character.
-  VARNOK_BATCH_INLINE void lookAtEdgesIfSplit(const char* block, std::uint64_t ends,
-                                              const char* start, std::size_t index, bool firstCut,
-                                              std::uint64_t edges) {
-    if (ends == 0) return;
-    if ((firstCut && edgeMaySplit(start)) || (edges & Kernels::continuationBits(block)) != 0) {
-      lookAtEdgesOfBlock(block, ends, start, index, firstCut);
-    }
-  }
-
   // The last record takeBlocksCut took, the one before `record`: from the
-  // line end before its own in their block, or, with none, from
-  // `recordBefore`. Its block's line ends are found again.
-  VARNOK_BATCH_INLINE std::string_view lastTaken(const char* record,
-                                                 const char* recordBefore) const {
+  // line end before its own, or from the batch's start. Every 13 ends a
+  // record by default, every 10 one of LF text.
+  VARNOK_BATCH_INLINE std::string_view lastTaken(const char* record) const {
     const char* const lineEnd = record - kLineEndSize;
-    const char* const block = begin_ + ((lineEnd - begin_) & ~std::ptrdiff_t{63});
-    const std::uint64_t before = Kernels::template blockBits<Framing::kLineEnds>(block).ends &
-                                 Kernels::bitsBelow(static_cast<std::uint64_t>(lineEnd - block));
-    const char* const start = before == 0 ? recordBefore : block + lastBit(before) + kLineEndSize;
-    return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
-  }
-
-  // The unit's quick test on a block: where it is the test for ASCII, with the
-  // kernel's instructions.
-  VARNOK_BATCH_INLINE static bool countsAsBytes(const char* block) {
-    if constexpr (Unit::kCountsAsBytesWhereAscii) {
-      return Kernels::allAscii(block);
-    } else {
-      return Unit::countsAsBytes(block, 64);
+    constexpr char kEnd = static_cast<char>(Framing::Bytes::kLineEnd);
+    const void* const before = memrchr(begin_, kEnd, static_cast<std::size_t>(lineEnd - begin_));
+    const char* start = begin_;
+    if (before != nullptr) {
+      start = static_cast<const char*>(before) + 1;
+      if (start != lineEnd && *start == static_cast<char>(Framing::Bytes::kTakenAlong) &&
+          Framing::kLineEnds == LineEnds::crOrCrLf) {
+        ++start;
+      }
     }
+    return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
   }
 
   // The bytes from `from` up to `to` go out at `out`, where both sides have
@@ -382,21 +394,6 @@ class BatchCopy {
         left_ += written;
         run_ = record_;
       }
-    }
-  }
-
-  // The cut records that end in `block`, the first from `start`, record
-  // `index` of the batch, each looked at for a character split by its cut, in
-  // turn.
-  VARNOK_BATCH_INLINE void lookAtEdgesOfBlock(const char* block, std::uint64_t ends,
-                                              const char* start, std::size_t index, bool cut) {
-    for (; ends != 0; ends &= ends - 1, ++index) {
-      const char* const lineEnd = block + __builtin_ctzll(ends);
-      if (cut && edgeMaySplit(start)) lookAtEdges(start, lineEnd, index);
-      start = lineEnd + kLineEndSize;
-      const std::uint64_t rest = ends & (ends - 1);
-      cut = rest != 0 &&
-            static_cast<std::size_t>(block + __builtin_ctzll(rest) - start) >= endColumn_;
     }
   }
 

@@ -97,6 +97,10 @@ class LineEndFraming {
   struct Carried {
     std::uint64_t lastByte = 0;
   };
+  // That, after a run of blocks (findInRun) that ends before `block`.
+  VARNOK_BATCH_INLINE static Carried carriedAfterRun(const char* block) {
+    return Carried{static_cast<unsigned char>(block[-1]) == bytes::kCarriageReturn};
+  }
 
   // Most of a long record: no record ends in 64 bytes of data alone. The byte
   // before the next block is then no line end either.
@@ -190,19 +194,22 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
   // byte follows a 13 and a 13 there no 10 of its record, with no branch and
   // no byte read alone. Stricter than find by a 10 as byte 64 with no 13
   // before it, which makes the next block unusual.
+  // What the walk carries from a run to the block after it is read back
+  // from the run's last byte (carriedAfterRun).
+  // A block of a run holds only ASCII too (see the walk's takeBlocksCut):
+  // every test is one mask, all tested at once.
   template <class Kernels>
-  VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block, Carried& carried) {
-    const BlockBits bits = Kernels::template blockBits<LineEnds::crOrCrLf>(block);
+  VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block) {
+    const std::uint64_t ends = Kernels::template equalBits<Bytes::kLineEnd>(block);
     const std::uint64_t followed = Kernels::template equalBits<Bytes::kTakenAlong>(block + 1);
-    const bool usual = !bits.unusual & (bits.ends == followed);
-    carried.lastByte = bits.ends >> 63;
-    return BlockEnds{bits.ends, usual};
+    const std::uint64_t wrong = (ends ^ followed) |
+                                Kernels::template unusualBits<LineEnds::crOrCrLf>(block) |
+                                Kernels::notAsciiBits(block);
+    return BlockEnds{ends, wrong == 0};
   }
   template <class Kernels>
-  VARNOK_BATCH_INLINE static bool endsNoRecordInRun(const char* block, Carried& carried) {
-    if (!Kernels::holdsOnlyData(block) || block[64] == Bytes::kTakenAlong) return false;
-    carried.lastByte = 0;
-    return true;
+  VARNOK_BATCH_INLINE static bool endsNoRecordInRun(const char* block) {
+    return Kernels::holdsOnlyData(block) && block[64] != Bytes::kTakenAlong;
   }
   // Whether a run may start at `block`, where its first byte is a 10 or a 13.
   VARNOK_BATCH_INLINE static bool startsRun(const char* block, const char* record,
@@ -251,15 +258,17 @@ class LineFeedFraming : public LineEndFraming<LineEnds::lf> {
   // one compare more, which must follow no 13 of bytes 0 to 63, that holds
   // the 10 as the next block's first byte too.
   template <class Kernels>
-  VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block, Carried& carried) {
-    const BlockBits bits = Kernels::template blockBits<LineEnds::lf>(block);
+  VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block) {
+    const std::uint64_t ends = Kernels::template equalBits<Bytes::kLineEnd>(block);
     const std::uint64_t followed = Kernels::template equalBits<Bytes::kLineEnd>(block + 1);
-    carried.lastByte = bits.takenAlong >> 63;
-    return BlockEnds{bits.ends, (bits.takenAlong & followed) == 0};
+    const std::uint64_t wrong =
+        (Kernels::template equalBits<Bytes::kTakenAlong>(block) & followed) |
+        Kernels::notAsciiBits(block);
+    return BlockEnds{ends, wrong == 0};
   }
   template <class Kernels>
-  VARNOK_BATCH_INLINE static bool endsNoRecordInRun(const char* block, Carried& carried) {
-    return endsNoRecord<Kernels>(block, nullptr, carried);
+  VARNOK_BATCH_INLINE static bool endsNoRecordInRun(const char* block) {
+    return Kernels::holdsOnlyData(block);
   }
   VARNOK_BATCH_INLINE static bool startsRun(const char* block, const char* /*record*/,
                                             const Carried& carried) {

@@ -22,26 +22,22 @@
 
 namespace varnok::batch {
 
-// What goes out of a block, as bits of its bytes.
-struct BlockCut {
-  std::uint64_t keep = 0;  // the bytes written
-  // The first byte of each hole and the first byte after it, of the records
-  // that start after a line end of the block and end in it: the bytes the
-  // watch for split characters looks at.
-  std::uint64_t edges = 0;
-};
-
 class BlockHoles {
  public:
   static constexpr int kLongestEnd = 63;
 
   BlockHoles(ColumnRange columns, int lineEndSize)
       : keptInFront_(std::min(columns.beginColumn - 1, kLongestEnd)),
-        endColumn_(std::min<int>(columns.endColumn, kLongestEnd)),
+        endColumn_(std::min<std::ptrdiff_t>(columns.endColumn, kLongestEnd)),
         lineEndSize_(lineEndSize),
         unknown_(endColumn_ <= 1 ? 0 : ~std::uint64_t{0} << (65 - endColumn_)),
+        // The hole of a record, as bits from the line end before it: its
+        // start is the line end's size after it, and shifted down by 63 less
+        // the line end's bit, it is the hole's part in the next block.
+        holeFromLineEnd_(((std::uint64_t{1} << endColumn_) - (std::uint64_t{1} << keptInFront_))
+                         << (lineEndSize - 1)),
         doublings_(std::bit_width(static_cast<unsigned>(endColumn_)) - 1),
-        lastStep_(endColumn_ - (1 << doublings_)) {}
+        lastStep_(static_cast<int>(endColumn_) - (1 << doublings_)) {}
 
   // The shifts that double the reach of a line end over the bytes before it,
   // up to END, as many as END asks: 0 to 5. The copy is built for each, so
@@ -68,19 +64,34 @@ class BlockHoles {
     return static_cast<std::uint64_t>(bit & ~(bit >> 63));
   }
 
-  // What goes out of a block whose line ends are `ends`, all of usual
-  // records: the bytes from `done` on (0 to 63), less the hole of the first
-  // record, which starts at `firstStart` (before the block, or in it: 1 at
-  // most) and is `firstCut`, and less the holes of the records after it that
-  // are known to be cut.
+  // The bits of a block that the hole of a record starting at `start` (1 at
+  // most, before the block or in it) covers: its hole ends at bit 64 at
+  // most, as END is 63 at most.
+  template <class Kernels>
+  VARNOK_BATCH_INLINE std::uint64_t holeIn(std::ptrdiff_t start) const {
+    return Kernels::bitsBelow(atLeastZero(start + endColumn_)) &
+           ~Kernels::bitsBelow(atLeastZero(start + keptInFront_));
+  }
+  // The same for the block after one whose last line end is at bit `last`,
+  // for the record after it: its hole's part there. Where there is one, the
+  // block did not show whether the record is cut.
+  VARNOK_BATCH_INLINE std::uint64_t holeAfter(std::ptrdiff_t last) const {
+    return holeFromLineEnd_ >> (63 - last);
+  }
+  // The bytes of a hole that went out as kept with the block before the one
+  // where its part is `hole` (holeAfter): all of it before that block.
+  VARNOK_BATCH_INLINE std::size_t heldBefore(std::uint64_t hole) const {
+    return static_cast<std::size_t>(endColumn_ - keptInFront_ - __builtin_popcountll(hole)) &
+           allIf(hole != 0);
+  }
+
+  // The bytes that go out of a block whose line ends are `ends`, all of usual
+  // records: those from `done` on (0 to 63), less `first`, the part of the
+  // hole of the first record where it is cut (holeIn), and less the holes of
+  // the records after it that are known to be cut.
   template <class Kernels, int kDoublings>
-  VARNOK_BATCH_INLINE BlockCut cut(std::uint64_t ends, std::ptrdiff_t firstStart, bool firstCut,
-                                   std::ptrdiff_t done) const {
-    // The first record's hole ends at bit 64 at most: it starts at bit 1 at
-    // most, and END is 63 at most.
-    const std::uint64_t first = Kernels::bitsBelow(atLeastZero(firstStart + endColumn_)) &
-                                ~Kernels::bitsBelow(atLeastZero(firstStart + keptInFront_)) &
-                                allIf(firstCut);
+  VARNOK_BATCH_INLINE std::uint64_t kept(std::uint64_t ends, std::uint64_t first,
+                                         std::ptrdiff_t done) const {
     // The records that start after a line end of the block: cut where no line
     // end comes in their first END bytes, as far as the block shows.
     const std::uint64_t starts = ends << lineEndSize_;
@@ -88,14 +99,7 @@ class BlockHoles {
     // As the holes do not touch, the bits from each hole's first byte up to
     // the byte after it are one subtraction for all of them.
     const std::uint64_t others = (cuts << endColumn_) - (cuts << keptInFront_);
-    BlockCut cut;
-    cut.keep = ~(first | others | Kernels::bitsBelow(static_cast<std::uint64_t>(done)));
-    // Of those, the records that also end in the block: their starts up to
-    // the last line end.
-    const int last = 63 - __builtin_clzll(ends | 1);
-    const std::uint64_t ending = cuts & ((std::uint64_t{2} << last) - 1);
-    cut.edges = (ending << keptInFront_) | (ending << endColumn_);
-    return cut;
+    return ~(first | others | Kernels::bitsBelow(static_cast<std::uint64_t>(done)));
   }
 
   // The bytes of the hole of the record starting at `record` that went out
@@ -123,12 +127,14 @@ class BlockHoles {
     return ends | (ends >> lastStep_);
   }
 
-  const int keptInFront_;
-  const int endColumn_;
+  // As wide as the pointers they are added to.
+  const std::ptrdiff_t keptInFront_;
+  const std::ptrdiff_t endColumn_;
   const int lineEndSize_;
   // The bits from which END bytes reach past the block, where a record
   // starting there may yet end.
   const std::uint64_t unknown_;
+  const std::uint64_t holeFromLineEnd_;
   const int doublings_;
   const int lastStep_;
 };

@@ -241,19 +241,44 @@ struct Avx512Kernels {
     return equal(load(at), kByte);
   }
 
+  // The bytes that make a record unusual (RecordBytes), and those that are
+  // not ASCII, of the 64 at `at`.
+  template <LineEnds kEnds>
+  VARNOK_WIDEST static std::uint64_t unusualBits(const char* at) {
+    const __m512i bytes = load(at);
+    __mmask64 unusual = 0;
+    for (const std::uint8_t byte : RecordBytes<kEnds>::kUnusual) {
+      unusual = _kor_mask64(unusual, _mm512_cmpeq_epi8_mask(bytes, byteOf(byte)));
+    }
+    return unusual;
+  }
+  VARNOK_WIDEST static std::uint64_t notAsciiBits(const char* at) {
+    return _mm512_movepi8_mask(load(at));
+  }
+
   // Whether one of the 64 bytes at `at` is not ASCII.
   VARNOK_WIDEST static bool anyNotAscii(const char* at) {
     const __mmask64 high = _mm512_movepi8_mask(load(at));
     return _kortestz_mask64_u8(high, high) == 0;
   }
 
-  // The first bit of a mask, or 64 where it has none.
-  VARNOK_WIDEST static int firstBit(std::uint64_t bits) {
-    return static_cast<int>(_tzcnt_u64(bits));
+  // The first bit of a mask, or 64 where it has none; the last, or 0.
+  VARNOK_WIDEST static std::ptrdiff_t firstBit(std::uint64_t bits) {
+    return static_cast<std::ptrdiff_t>(_tzcnt_u64(bits));
+  }
+  VARNOK_WIDEST static std::ptrdiff_t lastBit(std::uint64_t bits) {
+    return 63 ^ __builtin_clzll(bits | 1);
   }
 
-  // Whether the 64 bytes at `at` are all ASCII.
+  // Whether the 64 bytes at `at` are all ASCII; the bytes from `from` up to
+  // `to`, whole blocks of 64.
   VARNOK_WIDEST static bool allAscii(const char* at) { return !anyNotAscii(at); }
+  VARNOK_WIDEST static bool allAscii(const char* from, const char* to) {
+    __m512i seen = _mm512_setzero_si512();
+    for (; from != to; from += 64) seen = _mm512_or_si512(seen, load(from));
+    const __mmask64 high = _mm512_movepi8_mask(seen);
+    return _kortestz_mask64_u8(high, high) != 0;
+  }
 
   // The bits below `count` (0 to 64) of a block's mask.
   VARNOK_WIDEST static std::uint64_t bitsBelow(std::uint64_t count) {
@@ -278,6 +303,12 @@ struct Avx512Kernels {
     const __m512i bytes = load(block);
     _mm512_storeu_si512(to, _mm512_mask_compress_epi8(bytes, keep, bytes));
     return to + __builtin_popcountll(keep);
+  }
+
+  // Copies 64 bytes; returns the end of them.
+  VARNOK_WIDEST static char* copyBlock(char* to, const char* from) {
+    _mm512_storeu_si512(to, load(from));
+    return to + 64;
   }
 
   VARNOK_WIDEST static void copyFixed(char* to, const char* from) {

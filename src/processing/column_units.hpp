@@ -39,7 +39,6 @@ struct ByteColumns {
   // bytes at `block` count as bytes do. Always, for bytes, so the batch never
   // asks.
   static constexpr bool kEveryBlockCountsAsBytes = true;
-  static constexpr bool kCountsAsBytesWhereAscii = false;
   static constexpr bool countsAsBytes(const char* /*block*/, std::size_t /*count*/) { return true; }
 };
 
@@ -78,6 +77,7 @@ struct Utf8Columns {
   }
 
   // ASCII counts as bytes do: plain text takes the byte unit's fast path.
+  // The test is that for ASCII (allAscii), which a kernel may do its way.
   static constexpr bool kEveryBlockCountsAsBytes = false;
   static constexpr bool kCountsAsBytesWhereAscii = true;
   static bool countsAsBytes(const char* block, std::size_t count) { return allAscii(block, count); }
