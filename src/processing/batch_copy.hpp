@@ -65,9 +65,7 @@ class BatchCopy {
         if (end_ - block < size) break;
       }
       if constexpr (!Unit::kEveryBlockCountsAsBytes) {
-        if (!Unit::countsAsBytes(block, static_cast<std::size_t>(size))) {
-          oneByOneBefore_ = block + size;
-        }
+        if (!blockCountsAsBytes(block, size)) oneByOneBefore_ = block + size;
       }
       // Most of a long record: no record ends here, nothing to do.
       if (framing_.template endsNoRecord<Kernels>(block, record_, carried)) continue;
@@ -236,16 +234,18 @@ class BatchCopy {
   VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
                                                 typename Framing::Carried& carried) {
     // Blocks with room for the fixed copies after them, and a byte to read.
-    const char* const lastBlock = end_ - (64 + kFixedCopy);
-    if (stopBeforeCut_ || endColumn_ > BlockHoles::kLongestEnd || block > lastBlock) {
+    if (block < compressFrom_) return block;
+    if (stopBeforeCut_ || endColumn_ > BlockHoles::kLongestEnd || end_ - block < 64 + kFixedCopy ||
+        !plainAhead(block) || !framing_.startsRun(block, record_, carried)) {
       return block;
     }
-    if (!framing_.startsRun(block, record_, carried)) return block;
     // The first record may have begun where the bytes are not ASCII: where it
     // may hold a character split by its cut, or columns that are not bytes,
     // the walk takes it.
     if constexpr (kWatchesSplits) {
-      if (record_ + endColumn_ < end_ && edgeMaySplit(record_)) return block;
+      if (end_ - record_ > static_cast<std::ptrdiff_t>(endColumn_) && edgeMaySplit(record_)) {
+        return block;
+      }
     }
     if constexpr (!Unit::kEveryBlockCountsAsBytes) {
       if (record_ < oneByOneBefore_) return block;
@@ -266,13 +266,31 @@ class BatchCopy {
     }
   }
 
-  // The unit's quick test of a block: where it is the test for ASCII, with
-  // the kernel's instructions.
-  VARNOK_BATCH_INLINE static bool countsAsBytes(const char* block) {
-    if constexpr (Unit::kCountsAsBytesWhereAscii) {
+  // Whether the blocks ahead of `block` are plain text, up to 8 of them:
+  // starting a run and leaving it cost more than the few blocks of one
+  // between bytes that are not ASCII, as text of many characters has. Where
+  // they are not, the next look is some blocks after the first that is not,
+  // twice as many each time up to 64, and the walk takes those.
+  VARNOK_BATCH_INLINE bool plainAhead(const char* block) {
+    const std::ptrdiff_t blocks = std::min<std::ptrdiff_t>(8, (end_ - block) / 64);
+    for (const char* at = block; at != block + 64 * blocks; at += 64) {
+      if (!Kernels::allAscii(at)) {
+        compressFrom_ = at + 64 * notPlainFor_;
+        notPlainFor_ = std::min<std::ptrdiff_t>(2 * notPlainFor_, 64);
+        return false;
+      }
+    }
+    notPlainFor_ = 1;
+    return true;
+  }
+
+  // The unit's quick test of a block of `size` bytes: where it is the test
+  // for ASCII and the kernel has its own for 64 bytes, with the kernel's.
+  VARNOK_BATCH_INLINE static bool blockCountsAsBytes(const char* block, std::ptrdiff_t size) {
+    if constexpr (kCompresses && Unit::kCountsAsBytesWhereAscii) {
       return Kernels::allAscii(block);
     } else {
-      return Unit::countsAsBytes(block, 64);
+      return Unit::countsAsBytes(block, static_cast<std::size_t>(size));
     }
   }
 
@@ -284,23 +302,25 @@ class BatchCopy {
     const char* run = run_;
     const char* record = record_;
     std::size_t records = records_;
-    // Room for the fixed copies, and the compress, from where a block goes:
-    // as the output from run_ on is never more than the input, for every
-    // block up to `last`.
+    // The blocks with the fixed copy's 160 bytes of input after them (and so
+    // the byte after each) and room for what they write: as the output from
+    // run_ on is never more than the input, every block up to `stop` has
+    // room for its bytes, the fixed copies and the compress.
     const std::ptrdiff_t room = static_cast<std::ptrdiff_t>(left_) - (64 + kFixedCopy);
-    const char* const last = std::min(end_ - (64 + kFixedCopy), run + room);
+    const std::ptrdiff_t reach = std::min(end_ - block - (64 + kFixedCopy), room - (block - run));
+    const char* const stop = block + (reach < 0 ? 0 : 64 * (reach / 64 + 1));
     // The part in this block of the first record's hole, and the bytes of
     // that hole that went out as kept before it: carried from block to
     // block, worked out afresh where the blocks do not follow one another.
     std::uint64_t hole = holes_.template holeIn<Kernels>(record - block);
     std::size_t held = holes_.heldAsKept(record, run);
-    for (; block <= last; block += 64) {
+    for (; block != stop; block += 64) {
       // Where the unit does not count the block as bytes, the walk takes it,
       // as it would; and, cut by bytes, a block that is not ASCII, which may
       // hold part of a character split, but where the blocks are passed over,
       // beyond the first END bytes of a record (below).
       if constexpr (!Unit::kEveryBlockCountsAsBytes) {
-        if (!countsAsBytes(block)) break;
+        if (!blockCountsAsBytes(block, 64)) break;
       }
       if (record + 2 * 64 <= block) {
         // Far from a record's start, its hole behind: data goes as it is,
@@ -327,9 +347,9 @@ class BatchCopy {
       // The part of its hole that went out as kept, now that it is known cut.
       out -= held & BlockHoles::allIf(firstCut);
       if (run < block) [[unlikely]] {
-        const char* const hole = record + keptInFront_;
-        if (firstCut && hole < block) {
-          if (run <= hole) out = copyUpTo(out, run, hole);
+        const char* const holeStart = record + keptInFront_;
+        if (firstCut && holeStart < block) {
+          if (run <= holeStart) out = copyUpTo(out, run, holeStart);
           run = std::max(run, record + endColumn_);
         }
         if (run < block) out = copyUpTo(out, run, block);
@@ -521,8 +541,11 @@ class BatchCopy {
   std::size_t splits_ = 0;      // records whose cut split a character
   std::size_t firstSplit_ = 0;  // the first of them, counted in the batch from 0
   const RunCopier<Kernels> copier_;
-  // The holes of a block, for the compress.
+  // The holes of a block, for the compress, and the first block where it may
+  // start again (plainAhead).
   const BlockHoles holes_;
+  const char* compressFrom_ = begin_;
+  std::ptrdiff_t notPlainFor_ = 1;  // blocks
   // The end of the last block whose columns do not count as bytes.
   const char* oneByOneBefore_ = begin_;
 };

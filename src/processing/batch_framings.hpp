@@ -166,21 +166,17 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
   static constexpr std::size_t kAddedAtMost = 1;
 
   // Usual throughout: no 0 or 26, each 13 followed by a 10 and each 10 after a
-  // 13 (a 10 of a record's own is rare). A 13 as the last byte needs its 10
-  // after the block, one as the first byte no 10 before it in its record:
-  // those bytes are read whatever the bits say, so that no branch depends on
-  // where the records end.
+  // 13 (a 10 of a record's own is rare).
   template <class Kernels>
   VARNOK_BATCH_INLINE static BlockEnds find(const char* block, const char* record, const char* end,
                                             Carried& carried) {
     const BlockBits bits = Kernels::template blockBits<LineEnds::crOrCrLf>(block);
     const std::uint64_t ends = bits.ends;
     const std::uint64_t lineFeedsAfterLineEnds = (ends << 1) | carried.lastByte;
-    const bool more = end - block >= 65;
-    const bool lastFollowed =
-        ((ends >> 63) == 0) | (more & (block[more ? 64 : 0] == Bytes::kTakenAlong));
-    const bool usual = !bits.unusual && bits.takenAlong == lineFeedsAfterLineEnds &&
-                       (lastFollowed & firstAlone(block, record, ends));
+    const bool usual =
+        !bits.unusual && bits.takenAlong == lineFeedsAfterLineEnds &&
+        ((ends >> 63) == 0 || (end - block >= 65 && block[64] == Bytes::kTakenAlong)) &&
+        ((ends & 1) == 0 || record == block || block[-1] != Bytes::kTakenAlong);
     carried.lastByte = ends >> 63;
     return BlockEnds{ends, usual, bits.takenAlong & ~lineFeedsAfterLineEnds};
   }

@@ -34,9 +34,10 @@ class BlockHoles {
         // The hole of a record, as bits from the line end before it: its
         // start is the line end's size after it, and shifted down by 63 less
         // the line end's bit, it is the hole's part in the next block.
+        // (Records with no line end are not taken so.)
         holeFromLineEnd_(((std::uint64_t{1} << endColumn_) - (std::uint64_t{1} << keptInFront_))
-                         << (lineEndSize - 1)),
-        doublings_(std::bit_width(static_cast<unsigned>(endColumn_)) - 1),
+                         << std::max(lineEndSize - 1, 0)),
+        doublings_(static_cast<int>(std::bit_width(static_cast<unsigned>(endColumn_))) - 1),
         lastStep_(static_cast<int>(endColumn_) - (1 << doublings_)) {}
 
   // The shifts that double the reach of a line end over the bytes before it,

@@ -241,8 +241,7 @@ struct Avx512Kernels {
     return equal(load(at), kByte);
   }
 
-  // The bytes that make a record unusual (RecordBytes), and those that are
-  // not ASCII, of the 64 at `at`.
+  // The bytes that make a record unusual (RecordBytes) of the 64 at `at`.
   template <LineEnds kEnds>
   VARNOK_WIDEST static std::uint64_t unusualBits(const char* at) {
     const __m512i bytes = load(at);
@@ -252,14 +251,15 @@ struct Avx512Kernels {
     }
     return unusual;
   }
+
+  // The bytes that are not ASCII of the 64 at `at`, and whether there is
+  // none.
   VARNOK_WIDEST static std::uint64_t notAsciiBits(const char* at) {
     return _mm512_movepi8_mask(load(at));
   }
-
-  // Whether one of the 64 bytes at `at` is not ASCII.
-  VARNOK_WIDEST static bool anyNotAscii(const char* at) {
+  VARNOK_WIDEST static bool allAscii(const char* at) {
     const __mmask64 high = _mm512_movepi8_mask(load(at));
-    return _kortestz_mask64_u8(high, high) == 0;
+    return _kortestz_mask64_u8(high, high) != 0;
   }
 
   // The first bit of a mask, or 64 where it has none; the last, or 0.
@@ -270,25 +270,9 @@ struct Avx512Kernels {
     return 63 ^ __builtin_clzll(bits | 1);
   }
 
-  // Whether the 64 bytes at `at` are all ASCII; the bytes from `from` up to
-  // `to`, whole blocks of 64.
-  VARNOK_WIDEST static bool allAscii(const char* at) { return !anyNotAscii(at); }
-  VARNOK_WIDEST static bool allAscii(const char* from, const char* to) {
-    __m512i seen = _mm512_setzero_si512();
-    for (; from != to; from += 64) seen = _mm512_or_si512(seen, load(from));
-    const __mmask64 high = _mm512_movepi8_mask(seen);
-    return _kortestz_mask64_u8(high, high) != 0;
-  }
-
   // The bits below `count` (0 to 64) of a block's mask.
   VARNOK_WIDEST static std::uint64_t bitsBelow(std::uint64_t count) {
     return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count));
-  }
-
-  // The bytes that continue a UTF-8 character (10xxxxxx).
-  VARNOK_WIDEST static std::uint64_t continuationBits(const char* at) {
-    return _mm512_cmpeq_epi8_mask(_mm512_and_si512(load(at), _mm512_set1_epi8(-64)),
-                                  _mm512_set1_epi8(-128));
   }
 
   // Writes the bytes of the 64 at `block` that `keep` has a bit for to `to`,
