@@ -181,19 +181,17 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
     return BlockEnds{ends, usual, bits.takenAlong & ~lineFeedsAfterLineEnds};
   }
 
-  // A run of blocks, for the kernels that compare a block in one
-  // instruction (the compress): blocks each found usual by findInRun or
-  // passed over by endsNoRecordInRun, with the byte after each block input
-  // too. Within a run, the 10s of bytes 1 to 64 of a block are one compare
-  // more, which must be its 13s as bits 0 to 63: that holds the 13 as the
-  // last byte to its 10, and tells the next block that a 10 as its first
-  // byte follows a 13 and a 13 there no 10 of its record, with no branch and
-  // no byte read alone. Stricter than find by a 10 as byte 64 with no 13
-  // before it, which makes the next block unusual.
-  // What the walk carries from a run to the block after it is read back
-  // from the run's last byte (carriedAfterRun).
-  // A block of a run holds only ASCII too (see the walk's takeBlocksCut):
-  // every test is one mask, all tested at once.
+  // A run of blocks, for the kernel that compresses (the walk's
+  // takeBlocksCut): blocks of plain text (ASCII), each found usual by
+  // findInRun or passed over by endsNoRecordInRun, from one where startsRun,
+  // with the byte after each block input too. The 10s of bytes 1 to 64 of a
+  // block are one compare more, which must be its 13s as bits 0 to 63: that
+  // holds the 13 as the last byte to its 10, and tells the next block that a
+  // 10 as its first byte follows a 13 and a 13 there no 10 of its record,
+  // with no byte read alone; every test one mask, all tested at once.
+  // Stricter than find by a 10 as byte 64 with no 13 before it, which makes
+  // the next block unusual. What the walk carries from a run to the block
+  // after it is read back from the run's last byte (carriedAfterRun).
   template <class Kernels>
   VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block) {
     const std::uint64_t ends = Kernels::template equalBits<Bytes::kLineEnd>(block);

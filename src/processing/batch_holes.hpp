@@ -107,8 +107,8 @@ class BlockHoles {
   // as kept, with the bytes up to `run`, as it was not known to be cut when
   // they did: where END bytes from its start reach past `run`.
   VARNOK_BATCH_INLINE std::size_t heldAsKept(const char* record, const char* run) const {
-    const std::ptrdiff_t held = run - (record + keptInFront_);
-    return static_cast<std::size_t>(held) & allIf((held > 0) & (record + endColumn_ > run));
+    const std::ptrdiff_t held = run - record - keptInFront_;
+    return static_cast<std::size_t>(held) & allIf((held > 0) & (run - record < endColumn_));
   }
 
   // The bytes of the record starting at `record` that went out with the
