@@ -287,7 +287,9 @@ class BatchCopy {
   // The unit's quick test of a block of `size` bytes: where it is the test
   // for ASCII and the kernel has its own for 64 bytes, with the kernel's.
   VARNOK_BATCH_INLINE static bool blockCountsAsBytes(const char* block, std::ptrdiff_t size) {
-    if constexpr (kCompresses && Unit::kCountsAsBytesWhereAscii) {
+    if constexpr (Unit::kEveryBlockCountsAsBytes) {
+      return true;
+    } else if constexpr (kCompresses && Unit::kCountsAsBytesWhereAscii) {
       return Kernels::allAscii(block);
     } else {
       return Unit::countsAsBytes(block, static_cast<std::size_t>(size));
@@ -324,15 +326,22 @@ class BatchCopy {
       }
       if (record + 2 * 64 <= block) {
         // Far from a record's start, its hole behind: data goes as it is,
-        // and a record that long is not taken at once.
-        if (block + 64 - record > static_cast<std::ptrdiff_t>(kMaxRecordLength)) break;
+        // block after block in a loop of its own, up to the next that is
+        // not (looked at again above), and a record that long is not taken
+        // at once.
         if (run == block && framing_.template endsNoRecordInRun<Kernels>(block)) {
-          out = Kernels::copyBlock(out, block);
-          run = block + 64;
+          do {
+            out = Kernels::copyBlock(out, block);
+            block += 64;
+          } while (block != stop && blockCountsAsBytes(block, 64) &&
+                   framing_.template endsNoRecordInRun<Kernels>(block));
+          run = block;
           hole = 0;
           held = 0;
+          block -= 64;
           continue;
         }
+        if (block + 64 - record > static_cast<std::ptrdiff_t>(kMaxRecordLength)) break;
       }
       const BlockEnds found = framing_.template findInRun<Kernels>(block);
       if (!found.usual) break;
