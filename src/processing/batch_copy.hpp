@@ -224,7 +224,7 @@ class BatchCopy {
   // ASCII, a byte of which is always a column and never part of a character.
   // Stops at the first block it leaves to the walk, as one whose records are
   // not all usual or that holds a byte that is not ASCII, and returns it. For
-  // columns up to 63 (BlockHoles).
+  // columns up to 62 (BlockHoles).
   //
   // The first bytes of the record going on past a block go out with it; the
   // part of its hole there, where the block does not show whether it is cut,
@@ -349,13 +349,12 @@ class BatchCopy {
       // The first record's length, or how far it goes in the block.
       const auto firstLength = static_cast<std::size_t>(block + Kernels::firstBit(ends) - record);
       const bool firstCut = firstLength >= endColumn_;
-      if (run < block) [[unlikely]] {
-        hole = holes_.template holeIn<Kernels>(record - block);
-        held = holes_.heldAsKept(record, run);
-      }
       // The part of its hole that went out as kept, now that it is known cut.
-      out -= held & BlockHoles::allIf(firstCut);
-      if (run < block) [[unlikely]] {
+      if (run == block) [[likely]] {
+        out -= held & BlockHoles::allIf(firstCut);
+      } else {
+        hole = holes_.template holeIn<Kernels>(record - block);
+        out -= holes_.heldAsKept(record, run) & BlockHoles::allIf(firstCut);
         const char* const holeStart = record + keptInFront_;
         if (firstCut && holeStart < block) {
           if (run <= holeStart) out = copyUpTo(out, run, holeStart);
@@ -371,8 +370,8 @@ class BatchCopy {
       const std::ptrdiff_t lastEnd = Kernels::lastBit(ends);
       record = BlockHoles::choose(ends == 0, record, block + lastEnd + kLineEndSize);
       // With no line end here, the first record goes on, known to be cut,
-      // its hole behind.
-      hole = holes_.holeAfter(lastEnd) & BlockHoles::allIf(ends != 0);
+      // its hole behind: lastEnd is 0, and END less than 63 (kLongestEnd).
+      hole = holes_.holeAfter(lastEnd);
       held = holes_.heldBefore(hole);
     }
     if (block != first) carried = framing_.carriedAfterRun(block);

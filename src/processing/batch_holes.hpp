@@ -8,7 +8,7 @@
 // cut is known once its line end is, or once END bytes of it are seen without
 // one. The record that goes on past a block may be neither: the part of its
 // hole in the block goes out as kept, and is taken back when a later block
-// shows it is cut (heldAsKept). Built for END up to 63, so that a record that
+// shows it is cut (heldAsKept). Built for END up to 62, so that a record that
 // goes on through a whole block is known to be cut there.
 #pragma once
 
@@ -24,7 +24,9 @@ namespace varnok::batch {
 
 class BlockHoles {
  public:
-  static constexpr int kLongestEnd = 63;
+  // The longest END: the hole of a record whose line end is the last bit
+  // of a block ends before the last bit of the next (holeAfter).
+  static constexpr int kLongestEnd = 62;
 
   BlockHoles(ColumnRange columns, int lineEndSize)
       : keptInFront_(std::min(columns.beginColumn - 1, kLongestEnd)),
@@ -67,7 +69,7 @@ class BlockHoles {
 
   // The bits of a block that the hole of a record starting at `start` (1 at
   // most, before the block or in it) covers: its hole ends at bit 64 at
-  // most, as END is 63 at most.
+  // most, as END is 62 at most.
   template <class Kernels>
   VARNOK_BATCH_INLINE std::uint64_t holeIn(std::ptrdiff_t start) const {
     return Kernels::bitsBelow(atLeastZero(start + endColumn_)) &
