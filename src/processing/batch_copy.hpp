@@ -313,7 +313,8 @@ class BatchCopy {
     const char* const stop = block + (reach < 0 ? 0 : 64 * (reach / 64 + 1));
     // The part in this block of the first record's hole, and the bytes of
     // that hole that went out as kept before it: carried from block to
-    // block, worked out afresh where the blocks do not follow one another.
+    // block. (From its first block on, the run is written block after block
+    // with nothing left behind: run_ is the block.)
     std::uint64_t hole = holes_.template holeIn<Kernels>(record - block);
     std::size_t held = holes_.heldAsKept(record, run);
     for (; block != stop; block += 64) {
@@ -350,11 +351,10 @@ class BatchCopy {
       const auto firstLength = static_cast<std::size_t>(block + Kernels::firstBit(ends) - record);
       const bool firstCut = firstLength >= endColumn_;
       // The part of its hole that went out as kept, now that it is known cut.
-      if (run == block) [[likely]] {
-        out -= held & BlockHoles::allIf(firstCut);
-      } else {
-        hole = holes_.template holeIn<Kernels>(record - block);
-        out -= holes_.heldAsKept(record, run) & BlockHoles::allIf(firstCut);
+      out -= held & BlockHoles::allIf(firstCut);
+      if (run != block) [[unlikely]] {
+        // The first block, after records taken one by one: the bytes since
+        // go out first, without the first record's hole where it is cut.
         const char* const holeStart = record + keptInFront_;
         if (firstCut && holeStart < block) {
           if (run <= holeStart) out = copyUpTo(out, run, holeStart);
