@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "files/special_bytes.hpp"
 #include "processing/batch_framings.hpp"
@@ -53,7 +54,7 @@ class BatchCopy {
         run_(begin_),
         record_(begin_),
         copier_(end_, output + room),
-        holes_(columns, kLineEndSize) {}
+        compress_(columns, begin_) {}
 
   VARNOK_BATCH_INLINE CopiedBatch copy() {
     const char* block = begin_;
@@ -234,7 +235,7 @@ class BatchCopy {
   VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
                                                 typename Framing::Carried& carried) {
     // Blocks with room for the fixed copies after them, and a byte to read.
-    if (block < compressFrom_) return block;
+    if (block < compress_.from) return block;
     if (stopBeforeCut_ || endColumn_ > BlockHoles::kLongestEnd || end_ - block < 64 + kFixedCopy ||
         !plainAhead(block) || !framing_.startsRun(block, record_, carried)) {
       return block;
@@ -250,7 +251,7 @@ class BatchCopy {
     if constexpr (!Unit::kEveryBlockCountsAsBytes) {
       if (record_ < oneByOneBefore_) return block;
     }
-    switch (holes_.doublings()) {
+    switch (compress_.holes.doublings()) {
       case 0:
         return takeBlocksCut<0>(block, carried);
       case 1:
@@ -275,12 +276,12 @@ class BatchCopy {
     const std::ptrdiff_t blocks = std::min<std::ptrdiff_t>(8, (end_ - block) / 64);
     for (const char* at = block; at != block + 64 * blocks; at += 64) {
       if (!Kernels::allAscii(at)) {
-        compressFrom_ = at + 64 * notPlainFor_;
-        notPlainFor_ = std::min<std::ptrdiff_t>(2 * notPlainFor_, 64);
+        compress_.from = at + 64 * compress_.notPlainFor;
+        compress_.notPlainFor = std::min<std::ptrdiff_t>(2 * compress_.notPlainFor, 64);
         return false;
       }
     }
-    notPlainFor_ = 1;
+    compress_.notPlainFor = 1;
     return true;
   }
 
@@ -315,8 +316,8 @@ class BatchCopy {
     // that hole that went out as kept before it: carried from block to
     // block. (From its first block on, the run is written block after block
     // with nothing left behind: run_ is the block.)
-    std::uint64_t hole = holes_.template holeIn<Kernels>(record - block);
-    std::size_t held = holes_.heldAsKept(record, run);
+    std::uint64_t hole = compress_.holes.template holeIn<Kernels>(record - block);
+    std::size_t held = compress_.holes.heldAsKept(record, run);
     for (; block != stop; block += 64) {
       // Where the unit does not count the block as bytes, the walk takes it,
       // as it would; and, cut by bytes, a block that is not ASCII, which may
@@ -362,7 +363,7 @@ class BatchCopy {
         }
         if (run < block) out = copyUpTo(out, run, block);
       }
-      const std::uint64_t keep = holes_.template kept<Kernels, kDoublings>(
+      const std::uint64_t keep = compress_.holes.template kept<Kernels, kDoublings>(
           ends, hole & BlockHoles::allIf(firstCut), run - block);
       out = Kernels::writeKept(out, block, keep);
       run = block + 64;
@@ -371,8 +372,8 @@ class BatchCopy {
       record = BlockHoles::choose(ends == 0, record, block + lastEnd + kLineEndSize);
       // With no line end here, the first record goes on, known to be cut,
       // its hole behind: lastEnd is 0, and END less than 63 (kLongestEnd).
-      hole = holes_.holeAfter(lastEnd);
-      held = holes_.heldBefore(hole);
+      hole = compress_.holes.holeAfter(lastEnd);
+      held = compress_.holes.heldBefore(hole);
     }
     if (block != first) carried = framing_.carriedAfterRun(block);
     if (records != records_) lastRecord_ = lastTaken(record);
@@ -417,7 +418,7 @@ class BatchCopy {
   VARNOK_BATCH_INLINE void settle() {
     if constexpr (kCompresses) {
       if (run_ > record_) {
-        const std::size_t written = holes_.written(record_, run_);
+        const std::size_t written = compress_.holes.written(record_, run_);
         out_ -= written;
         left_ += written;
         run_ = record_;
@@ -549,11 +550,21 @@ class BatchCopy {
   std::size_t splits_ = 0;      // records whose cut split a character
   std::size_t firstSplit_ = 0;  // the first of them, counted in the batch from 0
   const RunCopier<Kernels> copier_;
-  // The holes of a block, for the compress, and the first block where it may
-  // start again (plainAhead).
-  const BlockHoles holes_;
-  const char* compressFrom_ = begin_;
-  std::ptrdiff_t notPlainFor_ = 1;  // blocks
+  // What the compress keeps (kCompresses): the holes of a block, and the
+  // first block where it may start again and how far to look on from there
+  // (plainAhead). The other builds keep nothing, so that their walk is as it
+  // was.
+  struct CompressState {
+    CompressState(ColumnRange columns, const char* begin)
+        : holes(columns, kLineEndSize), from(begin) {}
+    const BlockHoles holes;
+    const char* from;
+    std::ptrdiff_t notPlainFor = 1;  // blocks
+  };
+  struct NoCompressState {
+    NoCompressState(ColumnRange, const char*) {}
+  };
+  [[no_unique_address]] std::conditional_t<kCompresses, CompressState, NoCompressState> compress_;
   // The end of the last block whose columns do not count as bytes.
   const char* oneByOneBefore_ = begin_;
 };
