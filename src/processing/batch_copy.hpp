@@ -352,7 +352,7 @@ class BatchCopy {
       const auto firstLength = static_cast<std::size_t>(block + Kernels::firstBit(ends) - record);
       const bool firstCut = firstLength >= endColumn_;
       // The part of its hole that went out as kept, now that it is known cut.
-      out -= held & BlockHoles::allIf(firstCut);
+      out -= held & BlockHoles::allIf<std::size_t>(firstCut);
       if (run != block) [[unlikely]] {
         // The first block, after records taken one by one: the bytes since
         // go out first, without the first record's hole where it is cut.

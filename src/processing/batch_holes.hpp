@@ -49,8 +49,9 @@ class BlockHoles {
 
   // All bits where `condition` holds, none where not: a choice with no
   // branch, which the compiler keeps.
-  VARNOK_BATCH_INLINE static std::uint64_t allIf(bool condition) {
-    return std::uint64_t{0} - std::uint64_t{condition};
+  template <class Bits = std::uint64_t>
+  VARNOK_BATCH_INLINE static Bits allIf(bool condition) {
+    return Bits{0} - Bits{condition};
   }
 
   // `yes` where `condition` holds, else `no`, for numbers and pointers into
@@ -64,7 +65,7 @@ class BlockHoles {
   // `bit`, or 0 where it is below: where the holes fall is as varied as the
   // records.
   VARNOK_BATCH_INLINE static std::uint64_t atLeastZero(std::ptrdiff_t bit) {
-    return static_cast<std::uint64_t>(bit & ~(bit >> 63));
+    return static_cast<std::uint64_t>(std::max<std::ptrdiff_t>(bit, 0));
   }
 
   // The bits of a block that the hole of a record starting at `start` (1 at
@@ -85,7 +86,7 @@ class BlockHoles {
   // where its part is `hole` (holeAfter): all of it before that block.
   VARNOK_BATCH_INLINE std::size_t heldBefore(std::uint64_t hole) const {
     return static_cast<std::size_t>(endColumn_ - keptInFront_ - __builtin_popcountll(hole)) &
-           allIf(hole != 0);
+           allIf<std::size_t>(hole != 0);
   }
 
   // The bytes that go out of a block whose line ends are `ends`, all of usual
@@ -110,7 +111,8 @@ class BlockHoles {
   // they did: where END bytes from its start reach past `run`.
   VARNOK_BATCH_INLINE std::size_t heldAsKept(const char* record, const char* run) const {
     const std::ptrdiff_t held = run - record - keptInFront_;
-    return static_cast<std::size_t>(held) & allIf((held > 0) & (run - record < endColumn_));
+    return static_cast<std::size_t>(held) &
+           allIf<std::size_t>((held > 0) & (run - record < endColumn_));
   }
 
   // The bytes of the record starting at `record` that went out with the
