@@ -234,8 +234,9 @@ class BatchCopy {
   // bytes since are copied first.
   VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
                                                 typename Framing::Carried& carried) {
-    // Blocks with room for the fixed copies after them, and a byte to read.
     if (block < compress_.from) return block;
+    // A block with the fixed copy's input after it (and a byte to read),
+    // where plain text is ahead.
     if (stopBeforeCut_ || endColumn_ > BlockHoles::kLongestEnd || end_ - block < 64 + kFixedCopy ||
         !plainAhead(block) || !framing_.startsRun(block, record_, carried)) {
       return block;
