@@ -13,6 +13,8 @@
 #   data          the inputs and outputs (BENCH_DIR, default build-bench/data)
 #   results       the measurements, one "NAME VALUE" a line (build-bench/results)
 #   varnok        the program measured (BENCH_VARNOK, default the build's)
+#   before        another build to put beside it for the record loop's user
+#                 time (BENCH_BEFORE, default none)
 #   shapes        the three shapes of records, shortest-longest in bytes
 bench_settings() {  # [MEGABYTES]
   size=${1:-400}
@@ -29,6 +31,8 @@ bench_settings() {  # [MEGABYTES]
   results=$bin/results
   varnok=${BENCH_VARNOK:-$bin/varnok}
   [[ $varnok == /* ]] || varnok=$top/$varnok
+  before=${BENCH_BEFORE:-}
+  [[ -z $before || $before == /* ]] || before=$top/$before
   shapes=(0-160 0-20 200-2000)
 }
 
@@ -46,6 +50,13 @@ peer_command() {  # NAME INPUT: the command line, run from the data folder
     # The interpreter itself, not a version manager's shim in front of it.
     python3) echo "$(printf %q "$(python3 -c 'import sys; print(sys.executable)')") peer.py < $2 > out.python3" ;;
   esac
+}
+
+# The user time in seconds of COMMAND (a program and its arguments), what
+# /usr/bin/time calls user, to the millisecond: the shell's `times` in a
+# subshell of its own, whose only child it is.
+user_seconds() {  # COMMAND...
+  ("$@" >/dev/null && times) | awk 'NR == 2 {split($1, t, /[ms]/); printf "%.3f\n", t[1] * 60 + t[2]}'
 }
 
 # The median of the numbers given: the middle one, or the mean of the two in

@@ -41,6 +41,8 @@ CheckedBatch checkUsualRecords(std::string_view input, ColumnRange columns, Reco
                                Instructions instructions) {
   switch (instructionsToRun(instructions)) {
 #if defined(VARNOK_WIDE_BATCH)
+    // Writing nothing, the check has no use for the compress: AVX2 serves.
+    case Instructions::avx512:
     case Instructions::avx2:
       return withFraming(framing, columns, [&](auto framed) {
         return checkRecordsAvx2<decltype(framed), Unit>(input, columns, framed);

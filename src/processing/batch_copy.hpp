@@ -7,12 +7,17 @@
 // writes nothing and counts what the cuts would do (cut_check.hpp).
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "files/special_bytes.hpp"
 #include "processing/batch_framings.hpp"
+#include "processing/batch_holes.hpp"
 #include "processing/batch_kernels.hpp"
 #include "processing/batch_runs.hpp"
 #include "processing/column_units.hpp"
@@ -50,6 +55,8 @@ class BatchCopy {
   static constexpr int kLineEndSize = Framing::kLineEndSize;
   // Cut by bytes, lines of text are watched for a character split in two.
   static constexpr bool kWatchesSplits = Unit::kCutsMaySplitCharacters && Framing::kHoldsText;
+  // A block of 64 bytes goes out in one compress (batch_holes.hpp).
+  static constexpr bool kCompresses = Kernels::kCompresses && Framing::kBitPerByte && !kChecks;
 
   BatchCopy(std::string_view input, char* output, std::size_t room, ColumnRange columns,
             bool stopBeforeCut, const Framing& framing)
@@ -65,17 +72,20 @@ class BatchCopy {
         left_(room),
         run_(begin_),
         record_(begin_),
-        copier_(end_, output + room) {}
+        copier_(end_, output + room),
+        compress_(columns, begin_) {}
 
   VARNOK_BATCH_INLINE auto copy() {
     const char* block = begin_;
     typename Framing::Carried carried;
     const std::ptrdiff_t size = framing_.blockSize();
     for (; end_ - block >= size; block += size) {
+      if constexpr (kCompresses) {
+        block = takeBlocksCut(block, carried);
+        if (end_ - block < size) break;
+      }
       if constexpr (!Unit::kEveryBlockCountsAsBytes) {
-        if (!Unit::countsAsBytes(block, static_cast<std::size_t>(size))) {
-          oneByOneBefore_ = block + size;
-        }
+        if (!blockCountsAsBytes(block, size)) oneByOneBefore_ = block + size;
       }
       // Most of a long record: no record ends here, nothing to do.
       if (framing_.template endsNoRecord<Kernels>(block, record_, carried)) continue;
@@ -138,6 +148,7 @@ class BatchCopy {
   // once, from its masks, unless one of them might not fit, is too long or,
   // with stopBeforeCut_, would be cut.
   VARNOK_BATCH_INLINE bool takeBlockAtOnce(const char* block, std::uint64_t ends) {
+    settle();
     const int last = lastBit(ends);
     const char* const lastEnd = framing_.endAt(block, last);
     const char* const next = lastEnd + kLineEndSize;
@@ -279,9 +290,221 @@ class BatchCopy {
     }
   }
 
+  // The blocks of plain text from `block` on: runs of blocks of usual
+  // records, each written at once without the holes of its cut records in
+  // one compress, in a loop of its own. Its few variables stay in registers,
+  // where the walk's, shared by all its paths, do not; it has no branch that
+  // depends on the records but the one that passes over most of a long
+  // record, and no look at the unit or at characters split: plain text is
+  // ASCII, a byte of which is always a column and never part of a character.
+  // Stops at the first block it leaves to the walk, as one whose records are
+  // not all usual or that holds a byte that is not ASCII, and returns it. For
+  // columns up to 62 (BlockHoles).
+  //
+  // The first bytes of the record going on past a block go out with it; the
+  // part of its hole there, where the block does not show whether it is cut,
+  // as kept, taken back when a later block shows it is (or by settle, where
+  // the walk takes the record on). Where records were taken one by one, the
+  // bytes since are copied first.
+  VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
+                                                typename Framing::Carried& carried) {
+    if (block < compress_.from) return block;
+    // A block with the fixed copy's input after it (and a byte to read),
+    // where plain text is ahead.
+    if (stopBeforeCut_ || endColumn_ > BlockHoles::kLongestEnd || end_ - block < 64 + kFixedCopy ||
+        !plainAhead(block) || !framing_.startsRun(block, record_, carried)) {
+      return block;
+    }
+    // The first record may have begun where the bytes are not ASCII: where it
+    // may hold a character split by its cut, or columns that are not bytes,
+    // the walk takes it.
+    if constexpr (kWatchesSplits) {
+      if (end_ - record_ > static_cast<std::ptrdiff_t>(endColumn_) && edgeMaySplit(record_)) {
+        return block;
+      }
+    }
+    if constexpr (!Unit::kEveryBlockCountsAsBytes) {
+      if (record_ < oneByOneBefore_) return block;
+    }
+    switch (compress_.holes.doublings()) {
+      case 0:
+        return takeBlocksCut<0>(block, carried);
+      case 1:
+        return takeBlocksCut<1>(block, carried);
+      case 2:
+        return takeBlocksCut<2>(block, carried);
+      case 3:
+        return takeBlocksCut<3>(block, carried);
+      case 4:
+        return takeBlocksCut<4>(block, carried);
+      default:
+        return takeBlocksCut<5>(block, carried);
+    }
+  }
+
+  // Whether the blocks ahead of `block` are plain text, up to 8 of them:
+  // starting a run and leaving it cost more than the few blocks of one
+  // between bytes that are not ASCII, as text of many characters has. Where
+  // they are not, the next look is some blocks after the first that is not,
+  // twice as many each time up to 64, and the walk takes those.
+  VARNOK_BATCH_INLINE bool plainAhead(const char* block) {
+    const std::ptrdiff_t blocks = std::min<std::ptrdiff_t>(8, (end_ - block) / 64);
+    for (const char* at = block; at != block + 64 * blocks; at += 64) {
+      if (!Kernels::allAscii(at)) {
+        compress_.from = at + 64 * compress_.notPlainFor;
+        compress_.notPlainFor = std::min<std::ptrdiff_t>(2 * compress_.notPlainFor, 64);
+        return false;
+      }
+    }
+    compress_.notPlainFor = 1;
+    return true;
+  }
+
+  // The unit's quick test of a block of `size` bytes: where it is the test
+  // for ASCII and the kernel has its own for 64 bytes, with the kernel's.
+  VARNOK_BATCH_INLINE static bool blockCountsAsBytes(const char* block, std::ptrdiff_t size) {
+    if constexpr (Unit::kEveryBlockCountsAsBytes) {
+      return true;
+    } else if constexpr (kCompresses && Unit::kCountsAsBytesWhereAscii) {
+      return Kernels::allAscii(block);
+    } else {
+      return Unit::countsAsBytes(block, static_cast<std::size_t>(size));
+    }
+  }
+
+  template <int kDoublings>
+  VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
+                                                typename Framing::Carried& carried) {
+    const char* const first = block;
+    char* out = out_;
+    const char* run = run_;
+    const char* record = record_;
+    std::size_t records = records_;
+    // The blocks with the fixed copy's 160 bytes of input after them (and so
+    // the byte after each) and room for what they write: as the output from
+    // run_ on is never more than the input, every block up to `stop` has
+    // room for its bytes, the fixed copies and the compress.
+    const std::ptrdiff_t room = static_cast<std::ptrdiff_t>(left_) - (64 + kFixedCopy);
+    const std::ptrdiff_t reach = std::min(end_ - block - (64 + kFixedCopy), room - (block - run));
+    const char* const stop = block + (reach < 0 ? 0 : 64 * (reach / 64 + 1));
+    // The part in this block of the first record's hole, and the bytes of
+    // that hole that went out as kept before it: carried from block to
+    // block. (From its first block on, the run is written block after block
+    // with nothing left behind: run_ is the block.)
+    std::uint64_t hole = compress_.holes.template holeIn<Kernels>(record - block);
+    std::size_t held = compress_.holes.heldAsKept(record, run);
+    for (; block != stop; block += 64) {
+      // Where the unit does not count the block as bytes, the walk takes it,
+      // as it would; and, cut by bytes, a block that is not ASCII, which may
+      // hold part of a character split, but where the blocks are passed over,
+      // beyond the first END bytes of a record (below).
+      if constexpr (!Unit::kEveryBlockCountsAsBytes) {
+        if (!blockCountsAsBytes(block, 64)) break;
+      }
+      if (record + 2 * 64 <= block) {
+        // Far from a record's start, its hole behind: data goes as it is,
+        // block after block in a loop of its own, up to the next that is
+        // not (looked at again above), and a record that long is not taken
+        // at once.
+        if (run == block && framing_.template endsNoRecordInRun<Kernels>(block)) {
+          do {
+            out = Kernels::copyBlock(out, block);
+            block += 64;
+          } while (block != stop && blockCountsAsBytes(block, 64) &&
+                   framing_.template endsNoRecordInRun<Kernels>(block));
+          run = block;
+          hole = 0;
+          held = 0;
+          block -= 64;
+          continue;
+        }
+        if (block + 64 - record > static_cast<std::ptrdiff_t>(kMaxRecordLength)) break;
+      }
+      const BlockEnds found = framing_.template findInRun<Kernels>(block);
+      if (!found.usual) break;
+      const std::uint64_t ends = found.ends;
+      // The first record's length, or how far it goes in the block.
+      const auto firstLength = static_cast<std::size_t>(block + Kernels::firstBit(ends) - record);
+      const bool firstCut = firstLength >= endColumn_;
+      // The part of its hole that went out as kept, now that it is known cut.
+      out -= held & BlockHoles::allIf<std::size_t>(firstCut);
+      if (run != block) [[unlikely]] {
+        // The first block, after records taken one by one: the bytes since
+        // go out first, without the first record's hole where it is cut.
+        const char* const holeStart = record + keptInFront_;
+        if (firstCut && holeStart < block) {
+          if (run <= holeStart) out = copyUpTo(out, run, holeStart);
+          run = std::max(run, record + endColumn_);
+        }
+        if (run < block) out = copyUpTo(out, run, block);
+      }
+      const std::uint64_t keep = compress_.holes.template kept<Kernels, kDoublings>(
+          ends, hole & BlockHoles::allIf(firstCut), run - block);
+      out = Kernels::writeKept(out, block, keep);
+      run = block + 64;
+      records += static_cast<std::size_t>(__builtin_popcountll(ends));
+      const std::ptrdiff_t lastEnd = Kernels::lastBit(ends);
+      record = BlockHoles::choose(ends == 0, record, block + lastEnd + kLineEndSize);
+      // With no line end here, the first record goes on, known to be cut,
+      // its hole behind: lastEnd is 0, and END less than 63 (kLongestEnd).
+      hole = compress_.holes.holeAfter(lastEnd);
+      held = compress_.holes.heldBefore(hole);
+    }
+    if (block != first) carried = framing_.carriedAfterRun(block);
+    if (records != records_) lastRecord_ = lastTaken(record);
+    left_ -= static_cast<std::size_t>(out - out_);
+    out_ = out;
+    run_ = run;
+    record_ = record;
+    records_ = records;
+    return block;
+  }
+
+  // The last record takeBlocksCut took, the one before `record`: from the
+  // line end before its own, or from the batch's start. Every 13 ends a
+  // record by default, every 10 one of LF text.
+  VARNOK_BATCH_INLINE std::string_view lastTaken(const char* record) const {
+    const char* const lineEnd = record - kLineEndSize;
+    constexpr char kEnd = static_cast<char>(Framing::Bytes::kLineEnd);
+    const void* const before = memrchr(begin_, kEnd, static_cast<std::size_t>(lineEnd - begin_));
+    const char* start = begin_;
+    if (before != nullptr) {
+      start = static_cast<const char*>(before) + 1;
+      if (start != lineEnd && *start == static_cast<char>(Framing::Bytes::kTakenAlong) &&
+          Framing::kLineEnds == LineEnds::crOrCrLf) {
+        ++start;
+      }
+    }
+    return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
+  }
+
+  // The bytes from `from` up to `to` go out at `out`, where both sides have
+  // room for the fixed copy; returns the end of them.
+  VARNOK_BATCH_INLINE static char* copyUpTo(char* out, const char*& from, const char* to) {
+    const auto count = static_cast<std::size_t>(to - from);
+    copyWithRoom<Kernels>(out, from, count);
+    from = to;
+    return out + count;
+  }
+
+  // Where takeBlocksCut wrote a block through its end, the record going on
+  // past it is taken back: out_ and run_ are then where they are when every
+  // copy is one of runs.
+  VARNOK_BATCH_INLINE void settle() {
+    if constexpr (kCompresses) {
+      if (run_ > record_) {
+        const std::size_t written = compress_.holes.written(record_, run_);
+        out_ -= written;
+        left_ += written;
+        run_ = record_;
+      }
+    }
+  }
+
   // The records that end at the `ends` of `block` (and at the bytes a reader
   // stops at), one by one; false when one of them is not for the batch.
   VARNOK_BATCH_INLINE bool takeRecords(const char* block, std::uint64_t ends) {
+    settle();
     for (; ends != 0; ends &= ends - 1) {
       if (!takeRecord(framing_.endAt(block, __builtin_ctzll(ends)))) return false;
     }
@@ -394,6 +617,7 @@ class BatchCopy {
   }
 
   VARNOK_BATCH_INLINE auto finish() {
+    settle();
     copyRun(record_);
     CopiedBatch copied;
     copied.records = records_;
@@ -435,6 +659,21 @@ class BatchCopy {
   std::size_t splits_ = 0;      // records whose cut split a character
   std::size_t firstSplit_ = 0;  // the first of them, counted in the batch from 0
   const RunCopier<Kernels> copier_;
+  // What the compress keeps (kCompresses): the holes of a block, and the
+  // first block where it may start again and how far to look on from there
+  // (plainAhead). The other builds keep nothing, so that their walk is as it
+  // was.
+  struct CompressState {
+    CompressState(ColumnRange columns, const char* begin)
+        : holes(columns, kLineEndSize), from(begin) {}
+    const BlockHoles holes;
+    const char* from;
+    std::ptrdiff_t notPlainFor = 1;  // blocks
+  };
+  struct NoCompressState {
+    NoCompressState(ColumnRange, const char*) {}
+  };
+  [[no_unique_address]] std::conditional_t<kCompresses, CompressState, NoCompressState> compress_;
   // The end of the last block whose columns do not count as bytes.
   const char* oneByOneBefore_ = begin_;
   [[no_unique_address]] CheckCounts<kChecks> check_;

@@ -81,12 +81,14 @@ class LineEndFraming {
   explicit LineEndFraming(ColumnRange columns)
       : longestUncutSpan_(columns.endColumn + kLineEndSize - 1), shortRecords_(longestUncutSpan_) {}
 
+  static constexpr LineEnds kLineEnds = kEnds;
   // Bytes of the line end in the usual case: 13 10, or 10.
   static constexpr int kLineEndSize = kEnds == LineEnds::lf ? 1 : 2;
   // Lines of text, which a cut by bytes may leave without a whole character.
   static constexpr bool kHoldsText = true;
 
   // A block is 64 bytes; bit i of its ends is byte i.
+  static constexpr bool kBitPerByte = true;
   VARNOK_BATCH_INLINE static constexpr std::ptrdiff_t blockSize() { return 64; }
   VARNOK_BATCH_INLINE static const char* endAt(const char* block, int bit) { return block + bit; }
 
@@ -95,6 +97,10 @@ class LineEndFraming {
   struct Carried {
     std::uint64_t lastByte = 0;
   };
+  // That, after a run of blocks (findInRun) that ends before `block`.
+  VARNOK_BATCH_INLINE static Carried carriedAfterRun(const char* block) {
+    return Carried{static_cast<unsigned char>(block[-1]) == bytes::kCarriageReturn};
+  }
 
   // Most of a long record: no record ends in 64 bytes of data alone. The byte
   // before the next block is then no line end either.
@@ -140,6 +146,15 @@ class LineEndFraming {
 
 // 13 ends a record and takes a 10 right after it along (RecordBytes).
 class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
+  // A 13 as the first byte of the block does not follow a 10 of its record:
+  // the byte before is read whatever the bits say (the block's own where
+  // there is none), so that no branch depends on where the records end.
+  VARNOK_BATCH_INLINE static bool firstAlone(const char* block, const char* record,
+                                             std::uint64_t ends) {
+    const bool inRecord = record != block;
+    return ((ends & 1) == 0) | (!inRecord) | (block[inRecord ? -1 : 0] != Bytes::kTakenAlong);
+  }
+
  public:
   using LineEndFraming::LineEndFraming;
 
@@ -164,6 +179,37 @@ class CarriageReturnFraming : public LineEndFraming<LineEnds::crOrCrLf> {
         ((ends & 1) == 0 || record == block || block[-1] != Bytes::kTakenAlong);
     carried.lastByte = ends >> 63;
     return BlockEnds{ends, usual, bits.takenAlong & ~lineFeedsAfterLineEnds};
+  }
+
+  // A run of blocks, for the kernel that compresses (the walk's
+  // takeBlocksCut): blocks of plain text (ASCII), each found usual by
+  // findInRun or passed over by endsNoRecordInRun, from one where startsRun,
+  // with the byte after each block input too. The 10s of bytes 1 to 64 of a
+  // block are one compare more, which must be its 13s as bits 0 to 63: that
+  // holds the 13 as the last byte to its 10, and tells the next block that a
+  // 10 as its first byte follows a 13 and a 13 there no 10 of its record,
+  // with no byte read alone; every test one mask, all tested at once.
+  // Stricter than find by a 10 as byte 64 with no 13 before it, which makes
+  // the next block unusual. What the walk carries from a run to the block
+  // after it is read back from the run's last byte (carriedAfterRun).
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block) {
+    const std::uint64_t ends = Kernels::template equalBits<Bytes::kLineEnd>(block);
+    const std::uint64_t followed = Kernels::template equalBits<Bytes::kTakenAlong>(block + 1);
+    const std::uint64_t wrong = (ends ^ followed) |
+                                Kernels::template unusualBits<LineEnds::crOrCrLf>(block) |
+                                Kernels::notAsciiBits(block);
+    return BlockEnds{ends, wrong == 0};
+  }
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static bool endsNoRecordInRun(const char* block) {
+    return Kernels::holdsOnlyData(block) && block[64] != Bytes::kTakenAlong;
+  }
+  // Whether a run may start at `block`, where its first byte is a 10 or a 13.
+  VARNOK_BATCH_INLINE static bool startsRun(const char* block, const char* record,
+                                            const Carried& carried) {
+    return (block[0] == Bytes::kTakenAlong) == (carried.lastByte != 0) &&
+           (block[0] != Bytes::kLineEnd || firstAlone(block, record, 1));
   }
 
   // Where to look one by one: every byte a reader stops at, the 0 and 26
@@ -207,6 +253,27 @@ class LineFeedFraming : public LineEndFraming<LineEnds::lf> {
     const bool usual = (((bits.takenAlong << 1) | carried.lastByte) & bits.ends) == 0;
     carried.lastByte = bits.takenAlong >> 63;
     return BlockEnds{bits.ends, usual};
+  }
+
+  // A run of blocks, as for CarriageReturnFraming: the 10s of bytes 1 to 64
+  // one compare more, which must follow no 13 of bytes 0 to 63, that holds
+  // the 10 as the next block's first byte too.
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static BlockEnds findInRun(const char* block) {
+    const std::uint64_t ends = Kernels::template equalBits<Bytes::kLineEnd>(block);
+    const std::uint64_t followed = Kernels::template equalBits<Bytes::kLineEnd>(block + 1);
+    const std::uint64_t wrong =
+        (Kernels::template equalBits<Bytes::kTakenAlong>(block) & followed) |
+        Kernels::notAsciiBits(block);
+    return BlockEnds{ends, wrong == 0};
+  }
+  template <class Kernels>
+  VARNOK_BATCH_INLINE static bool endsNoRecordInRun(const char* block) {
+    return Kernels::holdsOnlyData(block);
+  }
+  VARNOK_BATCH_INLINE static bool startsRun(const char* block, const char* /*record*/,
+                                            const Carried& carried) {
+    return !(block[0] == Bytes::kLineEnd && carried.lastByte != 0);
   }
 
   template <class Kernels>
@@ -255,6 +322,8 @@ class FixedLengthFraming {
   // by bytes splits a character: records of any bytes, not lines of text.
   static constexpr bool kLineFeedsMayBeData = false;
   static constexpr bool kHoldsText = false;
+  // Bit i of a block's ends is its record i.
+  static constexpr bool kBitPerByte = false;
 
   VARNOK_BATCH_INLINE std::ptrdiff_t blockSize() const { return perBlock_ * length_; }
   VARNOK_BATCH_INLINE const char* endAt(const char* block, int bit) const {

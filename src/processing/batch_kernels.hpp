@@ -27,11 +27,16 @@ struct BlockBits {
   bool unusual = false;
 };
 
-// The instructions the batch is built from, three times over: a byte at a
-// time, which every machine runs; SSE2, which every x86-64 has; and AVX2 with
-// the bit instructions that came with it, on the processors that have them.
-// The code of the batch is the same, only built for each.
+// The instructions the batch is built from, four times over: a byte at a
+// time, which every machine runs; SSE2, which every x86-64 has; AVX2 with the
+// bit instructions that came with it, and AVX-512 with its instructions for
+// bytes and their compress, on the processors that have them. The code of the
+// batch is the same, only built for each; where a set of instructions can
+// write 64 bytes without those of a mask at once (kCompresses), a block of
+// usual records goes out that way (batch_holes.hpp) rather than as runs.
 struct BytewiseKernels {
+  static constexpr bool kCompresses = false;
+
   template <LineEnds kEnds>
   static BlockBits blockBits(const char* at) {
     using Bytes = RecordBytes<kEnds>;
@@ -84,6 +89,8 @@ struct BytewiseKernels {
 
 #if defined(__SSE2__)
 struct Sse2Kernels {
+  static constexpr bool kCompresses = false;
+
   template <LineEnds kEnds>
   static BlockBits blockBits(const char* at) {
     using Bytes = RecordBytes<kEnds>;
@@ -152,6 +159,8 @@ struct Sse2Kernels {
 #if defined(VARNOK_WIDE_BATCH)
 #define VARNOK_WIDE [[gnu::target("avx2,popcnt,bmi")]]
 struct Avx2Kernels {
+  static constexpr bool kCompresses = false;
+
   template <LineEnds kEnds>
   VARNOK_WIDE static BlockBits blockBits(const char* at) {
     using Bytes = RecordBytes<kEnds>;
@@ -222,6 +231,127 @@ struct Avx2Kernels {
   VARNOK_WIDE static std::uint64_t maskOf(__m256i low, __m256i high) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
            static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+  }
+};
+
+// AVX-512 with its instructions for bytes (BW) and the compress of bytes
+// (VBMI2): 64 bytes are one register, each of their masks one compare, and
+// the bytes of a block that a mask keeps go out in one compress.
+#define VARNOK_WIDEST [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,popcnt,bmi,bmi2")]]
+struct Avx512Kernels {
+  static constexpr bool kCompresses = true;
+
+  template <LineEnds kEnds>
+  VARNOK_WIDEST static BlockBits blockBits(const char* at) {
+    using Bytes = RecordBytes<kEnds>;
+    const __m512i bytes = load(at);
+    BlockBits bits{equal(bytes, Bytes::kLineEnd), equal(bytes, Bytes::kTakenAlong)};
+    if constexpr (!Bytes::kUnusual.empty()) {
+      // In the mask registers: one test, no move to a general one.
+      __mmask64 unusual = 0;
+      for (const std::uint8_t byte : Bytes::kUnusual) {
+        unusual = _kor_mask64(unusual, _mm512_cmpeq_epi8_mask(bytes, byteOf(byte)));
+      }
+      bits.unusual = _kortestz_mask64_u8(unusual, unusual) == 0;
+    }
+    return bits;
+  }
+
+  template <LineEnds kEnds>
+  VARNOK_WIDEST static std::uint64_t specialBits(const char* at) {
+    using Bytes = RecordBytes<kEnds>;
+    const __m512i bytes = load(at);
+    std::uint64_t bits = equal(bytes, Bytes::kLineEnd);
+    for (const std::uint8_t byte : Bytes::kUnusual) bits |= equal(bytes, byte);
+    return bits;
+  }
+
+  VARNOK_WIDEST static bool holdsOnlyData(const char* at) {
+    return _mm512_cmple_epu8_mask(load(at),
+                                  _mm512_set1_epi8(static_cast<char>(kHighestRecordByte))) == 0;
+  }
+
+  // The bytes equal to `kByte` of the 64 at `at`.
+  template <std::uint8_t kByte>
+  VARNOK_WIDEST static std::uint64_t equalBits(const char* at) {
+    return equal(load(at), kByte);
+  }
+
+  // The bytes that make a record unusual (RecordBytes) of the 64 at `at`.
+  template <LineEnds kEnds>
+  VARNOK_WIDEST static std::uint64_t unusualBits(const char* at) {
+    const __m512i bytes = load(at);
+    __mmask64 unusual = 0;
+    for (const std::uint8_t byte : RecordBytes<kEnds>::kUnusual) {
+      unusual = _kor_mask64(unusual, _mm512_cmpeq_epi8_mask(bytes, byteOf(byte)));
+    }
+    return unusual;
+  }
+
+  // The bytes that are not ASCII of the 64 at `at`, and whether there is
+  // none.
+  VARNOK_WIDEST static std::uint64_t notAsciiBits(const char* at) {
+    return _mm512_movepi8_mask(load(at));
+  }
+  VARNOK_WIDEST static bool allAscii(const char* at) {
+    const __mmask64 high = _mm512_movepi8_mask(load(at));
+    return _kortestz_mask64_u8(high, high) != 0;
+  }
+
+  // The first bit of a mask, or 64 where it has none; the last, or 0.
+  VARNOK_WIDEST static std::ptrdiff_t firstBit(std::uint64_t bits) {
+    return static_cast<std::ptrdiff_t>(_tzcnt_u64(bits));
+  }
+  VARNOK_WIDEST static std::ptrdiff_t lastBit(std::uint64_t bits) {
+    return 63 ^ __builtin_clzll(bits | 1);
+  }
+
+  // The bits below `count` (0 to 64) of a block's mask.
+  VARNOK_WIDEST static std::uint64_t bitsBelow(std::uint64_t count) {
+    return _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count));
+  }
+
+  // Writes the bytes of the 64 at `block` that `keep` has a bit for to `to`,
+  // in order, and returns the end of them. All 64 bytes from `to` are
+  // written over. The compress is done in a register and stored whole: the
+  // compress straight to memory is slow on some processors that have it. It
+  // fills the rest of the register from the block itself, not with zeros:
+  // AMD's family 26 waits for the register's old value before it zeroes,
+  // which made one block wait for the compress of the one before (7 cycles a
+  // compress, 2 without).
+  VARNOK_WIDEST static char* writeKept(char* to, const char* block, std::uint64_t keep) {
+    const __m512i bytes = load(block);
+    _mm512_storeu_si512(to, _mm512_mask_compress_epi8(bytes, keep, bytes));
+    return to + __builtin_popcountll(keep);
+  }
+
+  // Copies 64 bytes; returns the end of them.
+  VARNOK_WIDEST static char* copyBlock(char* to, const char* from) {
+    _mm512_storeu_si512(to, load(from));
+    return to + 64;
+  }
+
+  VARNOK_WIDEST static void copyFixed(char* to, const char* from) {
+    _mm512_storeu_si512(to, load(from));
+    _mm512_storeu_si512(to + 64, load(from + 64));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 128),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 128)));
+  }
+
+  // As Avx2Kernels' copyLong, 64 bytes at a time.
+  VARNOK_WIDEST static void copyLong(char* to, const char* from, std::size_t count) {
+    for (std::size_t at = 0; at + 64 < count; at += 64)
+      _mm512_storeu_si512(to + at, load(from + at));
+    _mm512_storeu_si512(to + count - 64, load(from + count - 64));
+  }
+
+ private:
+  VARNOK_WIDEST static __m512i load(const char* at) { return _mm512_loadu_si512(at); }
+  VARNOK_WIDEST static __m512i byteOf(std::uint8_t byte) {
+    return _mm512_set1_epi8(static_cast<char>(byte));
+  }
+  VARNOK_WIDEST static std::uint64_t equal(__m512i bytes, std::uint8_t byte) {
+    return _mm512_cmpeq_epi8_mask(bytes, byteOf(byte));
   }
 };
 #endif

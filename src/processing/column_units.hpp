@@ -77,7 +77,9 @@ struct Utf8Columns {
   }
 
   // ASCII counts as bytes do: plain text takes the byte unit's fast path.
+  // The test is that for ASCII (allAscii), which a kernel may do its way.
   static constexpr bool kEveryBlockCountsAsBytes = false;
+  static constexpr bool kCountsAsBytesWhereAscii = true;
   static bool countsAsBytes(const char* block, std::size_t count) { return allAscii(block, count); }
 };
 

@@ -17,14 +17,6 @@
 #include "processing/column_profile.hpp"
 #include "processing/profile_kernels.hpp"
 
-// As in record_batch.cpp: glibc's header, where it serves (not with clang).
-#if defined(VARNOK_WIDE_BATCH) && defined(__has_include) && !defined(__clang__)
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define VARNOK_CPU_FEATURES_OF_LIBC 1
-#endif
-#endif
-
 namespace varnok {
 
 namespace {
@@ -422,22 +414,11 @@ std::size_t walkWith(ProfileInstructions instructions, ColumnTally& tally, std::
   }
 }
 
+// The batch copy's choice: the same kernels are built for the same
+// instructions (VARNOK_WIDEST), and the processor is asked once.
 ProfileInstructions bestProfileInstructions() {
-#if defined(VARNOK_WIDE_BATCH) && defined(VARNOK_CPU_FEATURES_OF_LIBC)
-  // What the C library's loader found at start-up, as the batch copy asks.
-  if (canRun(Instructions::avx2) && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-      CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2)) {
-    return ProfileInstructions::avx512;
-  }
-#elif defined(VARNOK_WIDE_BATCH)
-  __builtin_cpu_init();
-  if (canRun(Instructions::avx2) && __builtin_cpu_supports("avx512f") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
-      __builtin_cpu_supports("bmi2")) {
-    return ProfileInstructions::avx512;
-  }
-#endif
-  return canRun(Instructions::avx2)   ? ProfileInstructions::avx2
+  return canRun(Instructions::avx512) ? ProfileInstructions::avx512
+         : canRun(Instructions::avx2) ? ProfileInstructions::avx2
          : canRun(Instructions::sse2) ? ProfileInstructions::sse2
                                       : ProfileInstructions::bytewise;
 }

@@ -180,8 +180,8 @@ struct Avx2Columns {
 // the walk's search for the ends of records: a block of 64 bytes is one
 // register, each test gives its mask at once, and the ends' places go out
 // in two instructions, however many. The columns stay the AVX2 kernel's: 64
-// at a time under masks took longer here, for short records most.
-#define VARNOK_WIDEST [[gnu::target("avx512f,avx512bw,avx512vbmi2,avx2,popcnt,bmi,bmi2")]]
+// at a time under masks took longer here, for short records most. Built for
+// the batch copy's widest instructions (VARNOK_WIDEST, batch_kernels.hpp).
 struct Avx512Blocks {
   template <LineEnds kEnds>
   VARNOK_WIDEST static batch::BlockBits blockBits(const char* at) {

@@ -23,6 +23,7 @@ using batch::Sse2Kernels;
 #endif
 #if defined(VARNOK_WIDE_BATCH)
 using batch::Avx2Kernels;
+using batch::Avx512Kernels;
 #endif
 
 // Each framing and each column unit gets its code to itself, not inlined:
@@ -44,6 +45,15 @@ VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CopiedBatch copyRecordsAvx2(
   return BatchCopy<Framing, Unit, Avx2Kernels>(input, output, room, columns, stopBeforeCut, framing)
       .copy();
 }
+
+template <class Framing, class Unit>
+VARNOK_WIDEST [[gnu::noinline, gnu::flatten]] CopiedBatch copyRecordsAvx512(
+    std::string_view input, char* output, std::size_t room, ColumnRange columns, bool stopBeforeCut,
+    Framing framing) {
+  return BatchCopy<Framing, Unit, Avx512Kernels>(input, output, room, columns, stopBeforeCut,
+                                                 framing)
+      .copy();
+}
 #endif
 
 Instructions bestInstructions() {
@@ -51,11 +61,22 @@ Instructions bestInstructions() {
   // What the C library's loader found at start-up: asking the processor
   // again (the compiler's own probe) costs a run as many CPUID instructions,
   // each a trip to the host in a virtual machine.
+  if (CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512VL) &&
+      CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) &&
+      CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2)) {
+    return Instructions::avx512;
+  }
   if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(BMI1)) {
     return Instructions::avx2;
   }
 #elif defined(VARNOK_WIDE_BATCH)
   __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
+    return Instructions::avx512;
+  }
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
       __builtin_cpu_supports("bmi")) {
     return Instructions::avx2;
@@ -81,8 +102,10 @@ Instructions instructionsToRun(Instructions asked) {
 
 bool canRun(Instructions instructions) {
   switch (instructions) {
+    case Instructions::avx512:
+      return best() == Instructions::avx512;
     case Instructions::avx2:
-      return best() == Instructions::avx2;
+      return best() == Instructions::avx512 || best() == Instructions::avx2;
     case Instructions::sse2:
       return best() != Instructions::bytewise;
     default:
@@ -97,6 +120,11 @@ CopiedBatch copyUsualRecords(std::string_view input, char* output, std::size_t r
   // Chosen once a batch, not tested per record.
   switch (instructionsToRun(instructions)) {
 #if defined(VARNOK_WIDE_BATCH)
+    case Instructions::avx512:
+      return withFraming(framing, columns, [&](auto framed) {
+        return copyRecordsAvx512<decltype(framed), Unit>(input, output, room, columns,
+                                                         stopBeforeCut, framed);
+      });
     case Instructions::avx2:
       return withFraming(framing, columns, [&](auto framed) {
         return copyRecordsAvx2<decltype(framed), Unit>(input, output, room, columns, stopBeforeCut,

@@ -65,15 +65,16 @@ inline std::size_t lineFeedsIn(std::string_view record) {
 // of `input` are left from the start and of `room` from where it goes (those
 // bytes of `input` past the run are read, not taken).
 //
-// The copy is built for three sets of instructions: AVX2, on the processors
-// that have it; SSE2, which every x86-64 has; and a byte at a time, which every
-// machine runs. `best` is the fastest this processor runs; the others are for
-// the tests, which compare all that canRun gives here. One this machine cannot
-// run is taken for `best`.
+// The copy is built for four sets of instructions: AVX-512 with its
+// instructions for bytes and their compress (BW, VL and VBMI2) and AVX2, on
+// the processors that have them; SSE2, which every x86-64 has; and a byte at a
+// time, which every machine runs. `best` is the fastest this processor runs;
+// the others are for the tests, which compare all that canRun gives here. One
+// this machine cannot run is taken for `best`.
 //
 // It is built once for each framing and each column unit (column_units.hpp):
 // the columns count in `Unit`, whose copy is built in record_batch.cpp.
-enum class Instructions { best, avx2, sse2, bytewise };
+enum class Instructions { best, avx512, avx2, sse2, bytewise };
 bool canRun(Instructions instructions);
 // The instructions a batch asked to run with `asked` runs with: `best`, and
 // one this machine cannot run, become the fastest it runs.

@@ -3,7 +3,7 @@
 // the loop gives record by record, and must take every usual record it can.
 // Bits of the input pick the framing (the default line ends, LF text or
 // fixed-length records of up to 106 bytes); every build of the copy this
-// processor runs (AVX2, SSE2, a byte at a time) must give the same.
+// processor runs (AVX-512, AVX2, SSE2, a byte at a time) must give the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,11 +43,15 @@ std::vector<varnok::testing::ReferenceRecord> reference(std::string_view data, b
 }
 
 constexpr varnok::Instructions kBuilds[] = {varnok::Instructions::bytewise,
-                                            varnok::Instructions::sse2, varnok::Instructions::avx2};
+                                            varnok::Instructions::sse2, varnok::Instructions::avx2,
+                                            varnok::Instructions::avx512};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!varnok::canRun(varnok::Instructions::avx512)) {
+    std::fprintf(stderr, "fuzz_record_batch: no AVX-512 with VBMI2 here, its copy is not run.\n");
+  }
   if (!varnok::canRun(varnok::Instructions::avx2)) {
     std::fprintf(stderr, "fuzz_record_batch: no AVX2 here, its copy is not run.\n");
   }

@@ -29,7 +29,7 @@ TEST(FixedRecords, CopiesWholeRecordsThatFitAndCutsEach) {
   };
   for (const auto& c : cases) {
     for (const Instructions build :
-         {Instructions::bytewise, Instructions::sse2, Instructions::avx2}) {
+         {Instructions::bytewise, Instructions::sse2, Instructions::avx2, Instructions::avx512}) {
       if (!canRun(build)) continue;
       std::string output(100, '?');
       const CopiedBatch copied =

@@ -68,7 +68,8 @@ const std::vector<Instructions>& buildsHere() {
     std::vector<Instructions> here;
     const std::pair<Instructions, const char*> all[] = {{Instructions::bytewise, "byte at a time"},
                                                         {Instructions::sse2, "SSE2"},
-                                                        {Instructions::avx2, "AVX2"}};
+                                                        {Instructions::avx2, "AVX2"},
+                                                        {Instructions::avx512, "AVX-512"}};
     for (const auto& [build, name] : all) {
       if (canRun(build)) {
         here.push_back(build);
@@ -453,7 +454,8 @@ void expectSameAsTheLoop(const Batch& got, const std::vector<LoopRecord>& loop, 
 // Each kind of line end, and the bytes near one that the batch must not take
 // for one, on the edges the batch judges: the last and first bytes of a block of
 // 64 (the first of the input among them), the 160 bytes of the fixed copy from
-// the start of a run and before the end of the input, and the input's last
+// the start of a run and before the end of the input, the block after two of
+// a record's own (the compress passes over such a block), and the input's last
 // bytes. Before it one record or records of 7 bytes; after it records of 5,
 // down to nothing.
 void agreeWithTheRecordLoopOnTheEdges(LineEnds ends) {
@@ -461,18 +463,19 @@ void agreeWithTheRecordLoopOnTheEdges(LineEnds ends) {
       ends == LineEnds::lf
           ? std::vector<S>{"\n", "\r\n", "\n\r", "\r\r\n", "\r"}
           : std::vector<S>{"\r", "\r\n", "\n\r", "\n\r\n", "\r\0\n"s, "\0"s, "\x1a"};
-  const std::size_t positions[] = {0,   1,   61,  62,  63,    64,    65,
-                                   127, 159, 160, 161, 32766, 32767, 32768};
+  const std::size_t positions[] = {0,   1,   61,  62,  63,  64,    65,    127,
+                                   159, 160, 161, 191, 192, 32766, 32767, 32768};
   const std::size_t tails[] = {0, 1, 2, 64, 96, 160, 161, 224};
   const ColumnRange cuts[] = {{3, 5}, {2, 64}};
   for (const S& kind : kinds) {
     for (const std::size_t position : positions) {
       for (const bool oneRecord : {true, false}) {
         // Past 200 one record before it, about the longest the batch takes,
-        // its line end again on the edge of a block.
+        // its line end again on the edge of a block; and after it, records
+        // near the input's end and, for the compress, far enough from it.
         if (position > 200 && (!oneRecord || kind == "\0"s)) continue;
         for (const std::size_t tail : tails) {
-          if (position > 200 && tail != 96) continue;
+          if (position > 200 && tail != 96 && tail != 224) continue;
           // The records around it end as usual: 13 10, or for LF text 10.
           S input;
           for (std::size_t i = 0; i < position; ++i) {
@@ -863,6 +866,7 @@ struct PairedColumns {
   }
   static constexpr bool kCutsMaySplitCharacters = false;
   static constexpr bool kEveryBlockCountsAsBytes = false;
+  static constexpr bool kCountsAsBytesWhereAscii = false;
   static bool countsAsBytes(const char* block, std::size_t count) {
     return std::memchr(block, '~', count) == nullptr;
   }
@@ -948,16 +952,32 @@ TEST(RecordBatch, CountsTheCutsThatSplitCharactersAsTheRuleDoes) {
   const S pieces[] = {"a",    "b",    "c",    " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
                       "\x80", "\xC3", "\r\n", "\n"};
   std::size_t splitsSeen = 0;
-  for (int trial = 0; trial < 3000; ++trial) {
+  for (int trial = 0; trial < 4000; ++trial) {
     const bool lineFeedText = trial % 3 == 1;
     const bool fixed = trial % 3 == 2;
-    // Mostly letters, so that blocks of usual records come too.
-    const int letters = std::uniform_int_distribution<int>(0, 30)(random);
     S input;
-    const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 800)(random);
-    while (input.size() < size) {
-      const int pick = std::uniform_int_distribution<int>(0, letters + 10)(random);
-      input += pick <= letters ? pieces[pick % 4] : pieces[pick - letters - 1 + 0];
+    if (trial % 4 != 3) {
+      // Mostly letters, so that blocks of usual records come too.
+      const int letters = std::uniform_int_distribution<int>(0, 30)(random);
+      const std::size_t size = std::uniform_int_distribution<std::size_t>(0, 800)(random);
+      while (input.size() < size) {
+        const int pick = std::uniform_int_distribution<int>(0, letters + 10)(random);
+        input += pick <= letters ? pieces[pick % 4] : pieces[pick - letters - 1 + 0];
+      }
+    } else {
+      // Records of up to a few blocks of plain text, now and then with a
+      // character near their start, where the cut's edges are: blocks of
+      // ASCII between an edge and the record's line end.
+      const std::size_t records = std::uniform_int_distribution<std::size_t>(1, 30)(random);
+      for (std::size_t i = 0; i < records; ++i) {
+        S record(std::uniform_int_distribution<std::size_t>(0, 220)(random), 'x');
+        if (!record.empty() && std::uniform_int_distribution<int>(0, 3)(random) == 0) {
+          const std::size_t at = std::uniform_int_distribution<std::size_t>(
+              0, std::min<std::size_t>(record.size(), 28) - 1)(random);
+          record.replace(at, 1, pieces[std::uniform_int_distribution<int>(4, 8)(random)]);
+        }
+        input += record + (lineFeedText ? "\n" : "\r\n");
+      }
     }
     const auto begin = static_cast<std::int16_t>(std::uniform_int_distribution<int>(1, 20)(random));
     const auto end =
@@ -981,7 +1001,7 @@ TEST(RecordBatch, CountsTheCutsThatSplitCharactersAsTheRuleDoes) {
   EXPECT_GT(splitsSeen, 1000u);
 }
 
-// The batch copy with that unit, byte at a time and with SSE2 where there is.
+// The batch copy with that unit, in each set of instructions this machine runs.
 template <class Kernels>
 Batch copyByPairs(const S& input, std::size_t room, ColumnRange columns, bool stopBeforeCut,
                   LineEnds ends) {
@@ -1038,6 +1058,15 @@ void cutByTheUnit(LineEnds ends) {
         copyByPairs<batch::BytewiseKernels>(input, room, columns, stopBeforeCut, ends)};
 #if defined(__SSE2__)
     builds.push_back(copyByPairs<batch::Sse2Kernels>(input, room, columns, stopBeforeCut, ends));
+#endif
+#if defined(VARNOK_WIDE_BATCH)
+    if (canRun(Instructions::avx2)) {
+      builds.push_back(copyByPairs<batch::Avx2Kernels>(input, room, columns, stopBeforeCut, ends));
+    }
+    if (canRun(Instructions::avx512)) {
+      builds.push_back(
+          copyByPairs<batch::Avx512Kernels>(input, room, columns, stopBeforeCut, ends));
+    }
 #endif
     SCOPED_TRACE(::testing::Message() << "trial " << trial);
     for (const Batch& got : builds) {
