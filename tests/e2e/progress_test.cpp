@@ -285,11 +285,17 @@ TEST_F(ProgressTest, TheLineFitsTheTerminalAndAFileThatGrows) {
                    .output = Stream::descriptor(out[1]),
                    .errors = Stream::descriptor(terminal.slave())});
   ::close(out[1]);
-  std::ofstream(dir_ / "in.txt", std::ios::binary | std::ios::app) << records(10000);
   const Clock::time_point start = Clock::now();
   bool resized = false;
+  bool appended = false;
+  const std::string more = records(10000);
   char buffer[64 * 1024];
   for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    // Once it writes, the program has the file open and its size taken.
+    if (!appended) {
+      std::ofstream(dir_ / "in.txt", std::ios::binary | std::ios::app) << more;
+      appended = true;
+    }
     std::this_thread::sleep_for(30ms);
     if (!resized && Clock::now() - start > 1300ms) {
       terminal.resize(80);
