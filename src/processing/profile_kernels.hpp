@@ -176,40 +176,13 @@ struct Avx2Columns {
 #endif
 
 #if defined(VARNOK_WIDE_BATCH)
-// AVX-512 with its byte and word instructions (BW) and VBMI2's compress, for
-// the walk's search for the ends of records: a block of 64 bytes is one
-// register, each test gives its mask at once, and the ends' places go out
-// in two instructions, however many. The columns stay the AVX2 kernel's: 64
-// at a time under masks took longer here, for short records most. Built for
-// the batch copy's widest instructions (VARNOK_WIDEST, batch_kernels.hpp).
-struct Avx512Blocks {
-  template <LineEnds kEnds>
-  VARNOK_WIDEST static batch::BlockBits blockBits(const char* at) {
-    using Bytes = RecordBytes<kEnds>;
-    const __m512i bytes = _mm512_loadu_si512(at);
-    batch::BlockBits bits{equal(bytes, Bytes::kLineEnd), equal(bytes, Bytes::kTakenAlong)};
-    std::uint64_t unusual = 0;
-    for (const std::uint8_t byte : Bytes::kUnusual) unusual |= equal(bytes, byte);
-    bits.unusual = unusual != 0;
-    return bits;
-  }
-
-  // The bytes a reader stops at (specialMask64).
-  template <LineEnds kEnds>
-  VARNOK_WIDEST static std::uint64_t specialBits(const char* at) {
-    using Bytes = RecordBytes<kEnds>;
-    const __m512i bytes = _mm512_loadu_si512(at);
-    std::uint64_t special = equal(bytes, Bytes::kLineEnd);
-    for (const std::uint8_t byte : Bytes::kUnusual) special |= equal(bytes, byte);
-    return special;
-  }
-
-  // No byte up to kHighestRecordByte.
-  VARNOK_WIDEST static bool holdsOnlyData(const char* at) {
-    return _mm512_cmple_epu8_mask(_mm512_loadu_si512(at),
-                                  _mm512_set1_epi8(static_cast<char>(kHighestRecordByte))) == 0;
-  }
-
+// The batch copy's AVX-512 kernels (batch_kernels.hpp), for the walk's
+// search for the ends of records: a block of 64 bytes is one register, each
+// test gives its mask at once; and VBMI2's compress of words, which writes
+// the ends' places in two instructions, however many. The columns stay the
+// AVX2 kernel's: 64 at a time under masks took longer here, for short
+// records most.
+struct Avx512Blocks : batch::Avx512Kernels {
   // The places of the `ends` of a block at `offset`, to `out`, which has
   // room for 32 more past them: how many.
   static constexpr bool kCompressesEnds = true;
@@ -226,11 +199,6 @@ struct Avx512Blocks {
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi16(lowEnds, low));
     _mm512_storeu_si512(out + lowCount, _mm512_maskz_compress_epi16(highEnds, high));
     return lowCount + static_cast<std::size_t>(__builtin_popcount(highEnds));
-  }
-
- private:
-  VARNOK_WIDEST static std::uint64_t equal(__m512i bytes, std::uint8_t byte) {
-    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(byte)));
   }
 };
 #endif
