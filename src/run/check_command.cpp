@@ -65,9 +65,7 @@ std::string reportOf(const CheckOutcome& outcome) {
 
 // The copy's line for a failure of its input, word for word.
 void reportFailure(const CommandLine& line, const Failure& failure) {
-  sayOnStandardError(
-      std::string(failureWords(failure)) + " (error " + std::to_string(failure.failureNumber) + ")",
-      NamedFile{line.inputName, "standard input"});
+  sayOnStandardError(failureLine(failure), NamedFile{line.inputName, "standard input"});
 }
 
 // The report on standard output; false, said on standard error, where it

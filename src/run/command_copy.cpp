@@ -97,9 +97,7 @@ void reportFailure(const CommandLine& line, const Failure& failure) {
   const bool input = failure.stage == Stage::openInput || failure.stage == Stage::readRecord;
   const NamedFile file = input ? NamedFile{line.inputName, "standard input"}
                                : NamedFile{line.outputName, "standard output"};
-  sayOnStandardError(
-      std::string(failureWords(failure)) + " (error " + std::to_string(failure.failureNumber) + ")",
-      file);
+  sayOnStandardError(failureLine(failure), file);
 }
 
 // A record too long that held 10s is most likely a file of lines ended by 10

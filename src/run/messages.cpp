@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/failure.hpp"
 #include "base/quoting.hpp"
 
 namespace varnok {
@@ -13,6 +14,11 @@ void sayOnStandardError(std::string_view text, std::optional<NamedFile> about) {
   if (about) name = about->name == "-" ? std::string(about->dash) : shownWord(about->name);
   std::fprintf(stderr, "varnok: %.*s%s%.*s\n", static_cast<int>(name.size()), name.data(),
                about ? ": " : "", static_cast<int>(text.size()), text.data());
+}
+
+std::string failureLine(const Failure& failure) {
+  return std::string(failureWords(failure)) + " (error " + std::to_string(failure.failureNumber) +
+         ")";
 }
 
 std::string lineFeedsAsDataNotice(std::uint64_t count) {

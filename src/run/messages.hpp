@@ -23,6 +23,11 @@ struct NamedFile {
 // takes it at once.
 void sayOnStandardError(std::string_view text, std::optional<NamedFile> about = std::nullopt);
 
+struct Failure;
+// What failed and its number, "(error N)" after the words, as every way of
+// reading or copying says it.
+std::string failureLine(const Failure& failure);
+
 // After a copy read by default (13 ends a record) whose records held `count`
 // 10s as data: most likely lines ended by 10 alone. The words for standard
 // error and for the dialogue's screen alike.

@@ -25,9 +25,7 @@ namespace {
 
 void reportInputFailure(const CommandLine& line, const Failure& failure,
                         const SequentialFile& input) {
-  sayOnStandardError(
-      std::string(failureWords(failure)) + " (error " + std::to_string(failure.failureNumber) + ")",
-      NamedFile{line.inputName, "standard input"});
+  sayOnStandardError(failureLine(failure), NamedFile{line.inputName, "standard input"});
   // As after a copy: a record too long that held 10s is most likely a file
   // of lines ended by 10 alone.
   if (failure.failureNumber == failures::kRecordTooLong && line.lineEnds != LineEnds::lf &&
