@@ -15,6 +15,7 @@ using batch::Sse2Kernels;
 #endif
 #if defined(VARNOK_WIDE_BATCH)
 using batch::Avx2Kernels;
+using batch::Avx512Kernels;
 #endif
 
 // As the copy's builds (record_batch.cpp): each its own code, flattened.
@@ -32,6 +33,13 @@ VARNOK_WIDE [[gnu::noinline, gnu::flatten]] CheckedBatch checkRecordsAvx2(std::s
   return BatchCopy<Framing, Unit, Avx2Kernels, true>(input, nullptr, 0, columns, false, framing)
       .copy();
 }
+
+template <class Framing, class Unit>
+VARNOK_WIDEST [[gnu::noinline, gnu::flatten]] CheckedBatch checkRecordsAvx512(
+    std::string_view input, ColumnRange columns, Framing framing) {
+  return BatchCopy<Framing, Unit, Avx512Kernels, true>(input, nullptr, 0, columns, false, framing)
+      .copy();
+}
 #endif
 
 }  // namespace
@@ -41,8 +49,10 @@ CheckedBatch checkUsualRecords(std::string_view input, ColumnRange columns, Reco
                                Instructions instructions) {
   switch (instructionsToRun(instructions)) {
 #if defined(VARNOK_WIDE_BATCH)
-    // Writing nothing, the check has no use for the compress: AVX2 serves.
     case Instructions::avx512:
+      return withFraming(framing, columns, [&](auto framed) {
+        return checkRecordsAvx512<decltype(framed), Unit>(input, columns, framed);
+      });
     case Instructions::avx2:
       return withFraming(framing, columns, [&](auto framed) {
         return checkRecordsAvx2<decltype(framed), Unit>(input, columns, framed);

@@ -55,8 +55,12 @@ class BatchCopy {
   static constexpr int kLineEndSize = Framing::kLineEndSize;
   // Cut by bytes, lines of text are watched for a character split in two.
   static constexpr bool kWatchesSplits = Unit::kCutsMaySplitCharacters && Framing::kHoldsText;
-  // A block of 64 bytes goes out in one compress (batch_holes.hpp).
-  static constexpr bool kCompresses = Kernels::kCompresses && Framing::kBitPerByte && !kChecks;
+  // Runs of plain text are taken 64 bytes at a time from their masks alone
+  // (batch_holes.hpp): by the copy, each block in one compress; by the
+  // check, each block's records counted.
+  static constexpr bool kTakesRuns = Kernels::kCompresses && Framing::kBitPerByte;
+  static constexpr bool kCompresses = kTakesRuns && !kChecks;
+  static constexpr bool kCountsRuns = kTakesRuns && kChecks;
 
   BatchCopy(std::string_view input, char* output, std::size_t room, ColumnRange columns,
             bool stopBeforeCut, const Framing& framing)
@@ -80,7 +84,7 @@ class BatchCopy {
     typename Framing::Carried carried;
     const std::ptrdiff_t size = framing_.blockSize();
     for (; end_ - block >= size; block += size) {
-      if constexpr (kCompresses) {
+      if constexpr (kTakesRuns) {
         block = takeBlocksCut(block, carried);
         if (end_ - block < size) break;
       }
@@ -326,6 +330,13 @@ class BatchCopy {
     if constexpr (!Unit::kEveryBlockCountsAsBytes) {
       if (record_ < oneByOneBefore_) return block;
     }
+    if constexpr (kCountsRuns) {
+      // A byte a cut should not take, seen in the first record's hole where
+      // the walk went: the walk looks at its cut.
+      if (check_.lastControlByte != nullptr && check_.lastControlByte >= record_ + keptInFront_) {
+        return block;
+      }
+    }
     switch (compress_.holes.doublings()) {
       case 0:
         return takeBlocksCut<0>(block, carried);
@@ -365,7 +376,7 @@ class BatchCopy {
   VARNOK_BATCH_INLINE static bool blockCountsAsBytes(const char* block, std::ptrdiff_t size) {
     if constexpr (Unit::kEveryBlockCountsAsBytes) {
       return true;
-    } else if constexpr (kCompresses && Unit::kCountsAsBytesWhereAscii) {
+    } else if constexpr (kTakesRuns && Unit::kCountsAsBytesWhereAscii) {
       return Kernels::allAscii(block);
     } else {
       return Unit::countsAsBytes(block, static_cast<std::size_t>(size));
@@ -375,6 +386,16 @@ class BatchCopy {
   template <int kDoublings>
   VARNOK_BATCH_INLINE const char* takeBlocksCut(const char* block,
                                                 typename Framing::Carried& carried) {
+    if constexpr (kCountsRuns) {
+      return countBlocksCut<kDoublings>(block, carried);
+    } else {
+      return compressBlocks<kDoublings>(block, carried);
+    }
+  }
+
+  template <int kDoublings>
+  VARNOK_BATCH_INLINE const char* compressBlocks(const char* block,
+                                                 typename Framing::Carried& carried) {
     const char* const first = block;
     char* out = out_;
     const char* run = run_;
@@ -455,6 +476,60 @@ class BatchCopy {
     left_ -= static_cast<std::size_t>(out - out_);
     out_ = out;
     run_ = run;
+    record_ = record;
+    records_ = records;
+    return block;
+  }
+
+  // The check's run: the records of each block of plain text counted from
+  // its masks, as compressBlocks would cut them, with the same stops. The
+  // records cut are those that start after a line end of the block and
+  // hold END bytes before the next, and the first where it is that long.
+  // Left to the walk: a block where a byte a cut should not take may lie in
+  // a hole, and the first block with a record kept whole while none is
+  // known, which the walk numbers.
+  template <int kDoublings>
+  VARNOK_BATCH_INLINE const char* countBlocksCut(const char* block,
+                                                 typename Framing::Carried& carried) {
+    const char* const first = block;
+    const char* record = record_;
+    std::size_t records = records_;
+    std::size_t cut = 0;
+    const bool wholeKnown = check_.counted.firstKeptWhole != kNoRecord;
+    const char* const stop = block + 64 * ((end_ - block - (64 + kFixedCopy)) / 64 + 1);
+    for (; block != stop; block += 64) {
+      if constexpr (!Unit::kEveryBlockCountsAsBytes) {
+        if (!blockCountsAsBytes(block, 64)) break;
+      }
+      if (record + 2 * 64 <= block) {
+        if (framing_.template endsNoRecordInRun<Kernels>(block)) continue;
+        if (block + 64 - record > static_cast<std::ptrdiff_t>(kMaxRecordLength)) break;
+      }
+      const BlockEnds found = framing_.template findInRun<Kernels>(block);
+      if (!found.usual) break;
+      const std::uint64_t ends = found.ends;
+      const std::uint64_t control = framing_.template controlBytesInData<Kernels>(block);
+      if (control != 0 && (control & (compress_.holes.template holeIn<Kernels>(record - block) |
+                                      compress_.holes.template mayBeCut<kDoublings>(ends))) != 0) {
+        break;
+      }
+      if (ends == 0) continue;
+      const std::ptrdiff_t lastEnd = Kernels::lastBit(ends);
+      const auto firstLength = static_cast<std::size_t>(block + Kernels::firstBit(ends) - record);
+      const auto cutHere = static_cast<std::size_t>(firstLength >= endColumn_) +
+                           static_cast<std::size_t>(__builtin_popcountll(
+                               compress_.holes.template cutStarts<kDoublings>(ends) &
+                               Kernels::bitsBelow(static_cast<std::uint64_t>(lastEnd) + 1)));
+      const auto count = static_cast<std::size_t>(__builtin_popcountll(ends));
+      if (!wholeKnown && cutHere != count) break;
+      cut += cutHere;
+      records += count;
+      record = block + lastEnd + kLineEndSize;
+    }
+    if (block != first) carried = framing_.carriedAfterRun(block);
+    if (records != records_) lastRecord_ = lastTaken(record);
+    check_.counted.recordsCut += cut;
+    run_ = record;
     record_ = record;
     records_ = records;
     return block;
@@ -673,7 +748,7 @@ class BatchCopy {
   struct NoCompressState {
     NoCompressState(ColumnRange, const char*) {}
   };
-  [[no_unique_address]] std::conditional_t<kCompresses, CompressState, NoCompressState> compress_;
+  [[no_unique_address]] std::conditional_t<kTakesRuns, CompressState, NoCompressState> compress_;
   // The end of the last block whose columns do not count as bytes.
   const char* oneByOneBefore_ = begin_;
   [[no_unique_address]] CheckCounts<kChecks> check_;

@@ -106,6 +106,21 @@ class BlockHoles {
     return ~(first | others | Kernels::bitsBelow(static_cast<std::uint64_t>(done)));
   }
 
+  // For the check, which writes nothing: the starts of the records after a
+  // line end of a block whose line ends are `ends` that are known to be cut
+  // (kept), and the holes of those that are or may be, past the block too.
+  template <int kDoublings>
+  VARNOK_BATCH_INLINE std::uint64_t cutStarts(std::uint64_t ends) const {
+    return (ends << lineEndSize_) & ~(endsWithinReach<kDoublings>(ends) | unknown_);
+  }
+  template <int kDoublings>
+  VARNOK_BATCH_INLINE std::uint64_t mayBeCut(std::uint64_t ends) const {
+    // A hole whose end is past the block is the last: the subtraction then
+    // sets every bit from its start on.
+    const std::uint64_t starts = (ends << lineEndSize_) & ~endsWithinReach<kDoublings>(ends);
+    return (starts << endColumn_) - (starts << keptInFront_);
+  }
+
   // The bytes of the hole of the record starting at `record` that went out
   // as kept, with the bytes up to `run`, as it was not known to be cut when
   // they did: where END bytes from its start reach past `run`.

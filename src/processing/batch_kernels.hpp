@@ -276,6 +276,11 @@ struct Avx512Kernels {
   VARNOK_WIDEST static std::uint64_t equalBits(const char* at) {
     return equal(load(at), kByte);
   }
+  template <std::uint8_t... kBytes>
+  VARNOK_WIDEST static std::uint64_t bitsOf(const char* at) {
+    const __m512i bytes = load(at);
+    return (equal(bytes, kBytes) | ...);
+  }
 
   // The bytes that make a record unusual (RecordBytes) of the 64 at `at`.
   template <LineEnds kEnds>

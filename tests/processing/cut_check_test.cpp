@@ -180,7 +180,7 @@ TEST(CutCheck, CountsEachRecordGivenAlone) {
 std::vector<Instructions> buildsHere() {
   std::vector<Instructions> here;
   for (const Instructions build :
-       {Instructions::bytewise, Instructions::sse2, Instructions::avx2}) {
+       {Instructions::bytewise, Instructions::sse2, Instructions::avx2, Instructions::avx512}) {
     if (canRun(build)) here.push_back(build);
   }
   return here;
