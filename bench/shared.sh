@@ -65,6 +65,7 @@ median() {
   printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1}
     END {if (NR == 0) exit 1; printf "%.6g\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
+mean() { printf '%s\n' "$@" | awk '{t += $1} END {if (NR == 0) exit 1; printf "%.6g\n", t / NR}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 largest() { printf '%s\n' "$@" | sort -g | tail -1; }
 smallest() { printf '%s\n' "$@" | sort -g | head -1; }
