@@ -379,7 +379,7 @@ KeptWhole keptWholeIn(const S& output, const varnok::testing::ReferenceSplit& sp
                       varnok::testing::ReferenceColumns unit, const S& lineEnd) {
   KeptWhole kept;
   std::size_t at = 0;
-  for (std::uint64_t i = 0; i < records && i < split.records.size(); ++i) {
+  for (std::size_t i = 0; i < records && i < split.records.size(); ++i) {
     const S& record = split.records[i].bytes;
     const S cut = varnok::testing::referenceCut(record, begin, end, unit) + lineEnd;
     const S whole = record + lineEnd;

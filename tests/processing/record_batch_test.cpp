@@ -571,8 +571,8 @@ LoopRun copyThroughTheLoop(const testing::TemporaryFolder& folder, const S& inpu
   runRecordLoop(state, console, services);
   state.inputFile.close();
   state.outputFile.close();
-  LoopRun run{S(std::filesystem::file_size(folder / "out"), ' '), state.recordsIn,
-              state.recordsTakenAtOnce, state.lineFeedsInData};
+  LoopRun run{S(static_cast<std::size_t>(std::filesystem::file_size(folder / "out")), ' '),
+              state.recordsIn, state.recordsTakenAtOnce, state.lineFeedsInData};
   std::ifstream(folder / "out", std::ios::binary)
       .read(run.output.data(), static_cast<std::streamsize>(run.output.size()));
   return run;
