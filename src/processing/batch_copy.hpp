@@ -513,10 +513,10 @@ class BatchCopy {
                                       compress_.holes.template mayBeCut<kDoublings>(ends))) != 0) {
         break;
       }
-      if (ends == 0) continue;
+      // With no branch on whether a record ends here: as varied as the records.
       const std::ptrdiff_t lastEnd = Kernels::lastBit(ends);
       const auto firstLength = static_cast<std::size_t>(block + Kernels::firstBit(ends) - record);
-      const auto cutHere = static_cast<std::size_t>(firstLength >= endColumn_) +
+      const auto cutHere = static_cast<std::size_t>((ends != 0) & (firstLength >= endColumn_)) +
                            static_cast<std::size_t>(__builtin_popcountll(
                                compress_.holes.template cutStarts<kDoublings>(ends) &
                                Kernels::bitsBelow(static_cast<std::uint64_t>(lastEnd) + 1)));
@@ -524,7 +524,7 @@ class BatchCopy {
       if (!wholeKnown && cutHere != count) break;
       cut += cutHere;
       records += count;
-      record = block + lastEnd + kLineEndSize;
+      record = BlockHoles::choose(ends == 0, record, block + lastEnd + kLineEndSize);
     }
     if (block != first) carried = framing_.carriedAfterRun(block);
     if (records != records_) lastRecord_ = lastTaken(record);
