@@ -234,10 +234,11 @@ struct Avx2Kernels {
   }
 };
 
-// AVX-512 with its instructions for bytes (BW) and the compress of bytes
-// (VBMI2): 64 bytes are one register, each of their masks one compare, and
-// the bytes of a block that a mask keeps go out in one compress.
-#define VARNOK_WIDEST [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,popcnt,bmi,bmi2")]]
+// AVX-512 with its instructions for bytes (BW), their look-ups (VBMI) and
+// their compress (VBMI2): 64 bytes are one register, each of their masks one
+// compare, and the bytes of a block that a mask keeps go out in one compress.
+#define VARNOK_WIDEST \
+  [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx2,popcnt,bmi,bmi2")]]
 struct Avx512Kernels {
   static constexpr bool kCompresses = true;
 
