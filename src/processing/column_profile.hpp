@@ -131,9 +131,9 @@ void reachColumns(ColumnTally& tally, const char* record, std::size_t columns);
 
 // The instructions the walk through the input's buffer is built for: those
 // of the batch copy (record_batch.hpp), and AVX-512 with its byte and word
-// instructions and VBMI2 where the processor has them. `best` is the fastest
-// this one runs; the others are for the tests, which compare all that canRun
-// gives here. One this machine cannot run is taken for `best`.
+// instructions, VBMI and VBMI2 where the processor has them. `best` is the
+// fastest this one runs; the others are for the tests, which compare all
+// that canRun gives here. One this machine cannot run is taken for `best`.
 enum class ProfileInstructions { best, avx512, avx2, sse2, bytewise };
 bool canRun(ProfileInstructions instructions);
 

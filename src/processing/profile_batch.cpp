@@ -39,6 +39,7 @@ using profile::Sse2Columns;
 using batch::Avx2Kernels;
 using profile::Avx2Columns;
 using profile::Avx512Blocks;
+using profile::Avx512Columns;
 #endif
 using profile::BytewiseColumns;
 
@@ -325,6 +326,10 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
   return static_cast<std::size_t>(record - begin);
 }
 
+// The bytes of fixed-length records a stack takes: well within the first
+// cache, which each group of their columns reads again.
+constexpr std::size_t kStackBytes = 8192;
+
 // Records of `length` bytes, every byte data: each whole one.
 template <class Blocks, class Columns, bool kCharacters>
 std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::size_t length) {
@@ -333,6 +338,25 @@ std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::siz
   Taker<Columns, kCharacters> taker(tally, end);
   const char* record = begin;
   std::uint64_t records = 0;
+  // By bytes, the records after the one that sets the bytes the others are
+  // held to go in stacks, where the kernel stacks them: each group of columns
+  // gathered over a stack at once, from a stretch of input that stays in the
+  // processor's first cache.
+  if constexpr (!kCharacters && requires { &Columns::addStacked; }) {
+    const std::size_t columns = std::min(length, kProfileColumns);
+    if (tally.reached < columns && static_cast<std::size_t>(end - record) >= length) {
+      taker.template take<false>(record, length, false, 0);
+      record += length;
+      ++records;
+    }
+    const std::size_t stack = std::max<std::size_t>(1, kStackBytes / length);
+    // The last record of a stack reads kRoom bytes from its start.
+    while (static_cast<std::size_t>(end - record) >= (stack - 1) * length + kRoom) {
+      Columns::addStacked(tally.seen[0].data(), tally.first.data(), record, length, stack, columns);
+      record += stack * length;
+      records += stack;
+    }
+  }
   // By bytes, every record is as long: counted once for all. Two records at
   // a time, one for each copy of the seen bits; those far enough from the
   // input's end read their groups without a look at where it ends.
@@ -393,7 +417,7 @@ template <bool kCharacters>
 VARNOK_WIDEST VARNOK_PROFILE_WALK std::size_t walkAvx512(ColumnTally& tally, std::string_view input,
                                                          RecordFraming framing) {
   if (framing.recordLength != 0) {
-    return walkFixedLength<Avx512Blocks, Avx2Columns, kCharacters>(
+    return walkFixedLength<Avx512Blocks, Avx512Columns, kCharacters>(
         tally, input, static_cast<std::size_t>(framing.recordLength));
   }
   if (framing.lineEnds == LineEnds::lf) {
@@ -426,14 +450,15 @@ ProfileInstructions bestProfileInstructions() {
 #if defined(VARNOK_WIDE_BATCH) && defined(VARNOK_CPU_FEATURES_OF_LIBC)
   // What the C library's loader found at start-up, as the batch copy asks.
   if (canRun(Instructions::avx2) && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-      CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2)) {
+      CPU_FEATURE_ACTIVE(AVX512_VBMI) && CPU_FEATURE_ACTIVE(AVX512_VBMI2) &&
+      CPU_FEATURE_ACTIVE(BMI2)) {
     return ProfileInstructions::avx512;
   }
 #elif defined(VARNOK_WIDE_BATCH)
   __builtin_cpu_init();
   if (canRun(Instructions::avx2) && __builtin_cpu_supports("avx512f") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
-      __builtin_cpu_supports("bmi2")) {
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2")) {
     return ProfileInstructions::avx512;
   }
 #endif

@@ -3,7 +3,8 @@
 // first record holds there, gathered into the tally's bits. Built for each set
 // of instructions as the batch copy's kernels are (batch_kernels.hpp): a byte
 // at a time, SSE2 sixteen at a time, AVX2 thirty-two; and with AVX-512 the
-// search for the ends of records. Private to profile_batch.cpp.
+// search for the ends of records, and stacks of fixed-length records 64
+// columns at a time. Private to profile_batch.cpp.
 #pragma once
 
 #include <array>
@@ -122,6 +123,64 @@ struct Avx2Columns {
   template <bool kRoomy, bool kOneGroup>
   VARNOK_WIDE static void add(std::uint8_t* seen, const std::uint8_t* first, const char* bytes,
                               std::size_t count, std::size_t readable, std::size_t groups) {
+    using column_class::kDiffers;
+    const std::uint8_t* const masks = groupMask(count, 0);
+    // The first group whatever the groups (with none reached, it changes
+    // nothing): one record of a group takes one test.
+    std::size_t at = 0;
+    do {
+      const __m256i v = kRoomy ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at))
+                               : load(bytes, at, readable);
+      const __m256i same =
+          _mm256_cmpeq_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(first + at)));
+      const __m256i code =
+          _mm256_or_si256(classesOf(v), _mm256_andnot_si256(same, _mm256_set1_epi8(kDiffers)));
+      const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + at));
+      auto* const into = reinterpret_cast<__m256i*>(seen + at);
+      _mm256_store_si256(into,
+                         _mm256_or_si256(_mm256_load_si256(into), _mm256_and_si256(code, mask)));
+      at += kWidth;
+    } while (!kOneGroup && at < groups * kWidth);
+  }
+  // Many records of `stride` bytes from `records`, `count` of them, all held
+  // to `first` over the same `columns` (1 to kProfileColumns): each group of
+  // columns gathers its bits in registers over all the records, and goes to
+  // `seen` once. Each record's groups are read whole.
+  VARNOK_WIDE static void addStacked(std::uint8_t* seen, const std::uint8_t* first,
+                                     const char* records, std::size_t stride, std::size_t count,
+                                     std::size_t columns) {
+    const std::uint8_t* const masks = groupMask(columns, 0);
+    for (std::size_t at = 0; at < columns; at += kWidth) {
+      const __m256i held = _mm256_load_si256(reinterpret_cast<const __m256i*>(first + at));
+      __m256i classes = _mm256_setzero_si256();
+      // Any bit where a record's byte is not the first's.
+      __m256i apart = _mm256_setzero_si256();
+      const char* record = records + at;
+      for (std::size_t left = count; left != 0; --left, record += stride) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(record));
+        classes = _mm256_or_si256(classes, classesOf(v));
+        apart = _mm256_or_si256(apart, _mm256_xor_si256(v, held));
+      }
+      const __m256i same = _mm256_cmpeq_epi8(apart, _mm256_setzero_si256());
+      const __m256i code = _mm256_or_si256(
+          classes, _mm256_andnot_si256(same, _mm256_set1_epi8(column_class::kDiffers)));
+      const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + at));
+      auto* const into = reinterpret_cast<__m256i*>(seen + at);
+      _mm256_store_si256(into,
+                         _mm256_or_si256(_mm256_load_si256(into), _mm256_and_si256(code, mask)));
+    }
+  }
+
+  VARNOK_WIDE static bool ascii(const char* block) {
+    const __m256i both =
+        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)));
+    return _mm256_movemask_epi8(both) == 0;
+  }
+
+ private:
+  // The class of each byte, by the tables above.
+  VARNOK_WIDE static __m256i classesOf(__m256i v) {
     // Groups: 1 digits (3x, x 0-9), 2 letters 4x and 6x (x 1-F), 4 letters 5x
     // and 7x (x 0-A), 8 the blank (20).
     const __m256i lowGroups = _mm256_broadcastsi128_si256(
@@ -133,37 +192,14 @@ struct Avx2Columns {
     const __m256i classes = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(kOther, kDigit, kLetter, 0, kLetter, 0, 0, 0, kBlank, 0, 0, 0, 0, 0, 0, 0));
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const std::uint8_t* const masks = groupMask(count, 0);
-    // The first group whatever the groups (with none reached, it changes
-    // nothing): one record of a group takes one test.
-    std::size_t at = 0;
-    do {
-      const __m256i v = kRoomy ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at))
-                               : load(bytes, at, readable);
-      const __m256i groupsOf = _mm256_and_si256(
-          // A byte past 127 picks none: pshufb gives 0 for an index with its
-          // top bit set.
-          _mm256_shuffle_epi8(lowGroups, v),
-          _mm256_shuffle_epi8(highGroups, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
-      const __m256i same =
-          _mm256_cmpeq_epi8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(first + at)));
-      const __m256i code = _mm256_or_si256(_mm256_shuffle_epi8(classes, groupsOf),
-                                           _mm256_andnot_si256(same, _mm256_set1_epi8(kDiffers)));
-      const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + at));
-      auto* const into = reinterpret_cast<__m256i*>(seen + at);
-      _mm256_store_si256(into,
-                         _mm256_or_si256(_mm256_load_si256(into), _mm256_and_si256(code, mask)));
-      at += kWidth;
-    } while (!kOneGroup && at < groups * kWidth);
-  }
-  VARNOK_WIDE static bool ascii(const char* block) {
-    const __m256i both =
-        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)));
-    return _mm256_movemask_epi8(both) == 0;
+    const __m256i groupsOf = _mm256_and_si256(
+        // A byte past 127 picks none: pshufb gives 0 for an index with its
+        // top bit set.
+        _mm256_shuffle_epi8(lowGroups, v),
+        _mm256_shuffle_epi8(highGroups, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+    return _mm256_shuffle_epi8(classes, groupsOf);
   }
 
- private:
   VARNOK_WIDE static __m256i load(const char* bytes, std::size_t at, std::size_t readable) {
     if (readable >= at + 32) {
       return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
@@ -176,12 +212,51 @@ struct Avx2Columns {
 #endif
 
 #if defined(VARNOK_WIDE_BATCH)
+#define VARNOK_WIDEST \
+  [[gnu::target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx2,popcnt,bmi,bmi2")]]
+
+// With AVX-512 and VBMI's look-up in 128 bytes, the columns of a record
+// stay the AVX2 kernel's (64 at a time under masks took longer here, for
+// short records most), but a stack of records takes 64 at a time: each
+// byte's class by one look-up in a table of the 128 ASCII bytes.
+struct Avx512Columns : Avx2Columns {
+  VARNOK_WIDEST static void addStacked(std::uint8_t* seen, const std::uint8_t* first,
+                                       const char* records, std::size_t stride, std::size_t count,
+                                       std::size_t columns) {
+    const __m512i lowClasses = _mm512_loadu_si512(kByteClasses.data());
+    const __m512i highClasses = _mm512_loadu_si512(kByteClasses.data() + 64);
+    const std::uint8_t* const masks = groupMask(columns, 0);
+    for (std::size_t at = 0; at < columns; at += 64) {
+      const __m512i held = _mm512_load_si512(first + at);
+      __m512i classes = _mm512_setzero_si512();
+      __m512i apart = _mm512_setzero_si512();
+      __m512i bytes = _mm512_setzero_si512();  // any past 127: other
+      const char* record = records + at;
+      for (std::size_t left = count; left != 0; --left, record += stride) {
+        const __m512i v = _mm512_loadu_si512(record);
+        // The table takes 7 bits of each byte: a byte past 127 is kept out.
+        classes = _mm512_or_si512(
+            classes,
+            _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(v), lowClasses, v, highClasses));
+        apart = _mm512_or_si512(apart, _mm512_xor_si512(v, held));
+        bytes = _mm512_or_si512(bytes, v);
+      }
+      const __m512i code = _mm512_or_si512(
+          _mm512_or_si512(classes, _mm512_maskz_mov_epi8(_mm512_movepi8_mask(bytes),
+                                                         _mm512_set1_epi8(column_class::kOther))),
+          _mm512_maskz_mov_epi8(_mm512_test_epi8_mask(apart, apart),
+                                _mm512_set1_epi8(column_class::kDiffers)));
+      const __m512i mask = _mm512_loadu_si512(masks + at);
+      _mm512_store_si512(
+          seen + at, _mm512_or_si512(_mm512_load_si512(seen + at), _mm512_and_si512(code, mask)));
+    }
+  }
+};
+
 // AVX-512 with its byte and word instructions (BW) and VBMI2's compress, for
 // the walk's search for the ends of records: a block of 64 bytes is one
 // register, each test gives its mask at once, and the ends' places go out
-// in two instructions, however many. The columns stay the AVX2 kernel's: 64
-// at a time under masks took longer here, for short records most.
-#define VARNOK_WIDEST [[gnu::target("avx512f,avx512bw,avx512vbmi2,avx2,popcnt,bmi,bmi2")]]
+// in two instructions, however many.
 struct Avx512Blocks {
   template <LineEnds kEnds>
   VARNOK_WIDEST static batch::BlockBits blockBits(const char* at) {

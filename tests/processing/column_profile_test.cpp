@@ -390,6 +390,54 @@ TEST(ColumnProfile, RandomFieldsAsTheReadmeSaysInEveryFramingAndUnit) {
   }
 }
 
+// Fixed-length records hold any byte as data, past 127 too: columns of one
+// byte, of any byte, of bytes past 127 alone, of digits, letters or blanks,
+// with now and then a byte of another kind; many records, as a long input
+// has them, of lengths about the groups of 32 and 64 columns and about 255.
+TEST(ColumnProfile, FixedLengthRecordsOfAnyBytesAsTheReadmeSays) {
+  std::mt19937 random(20260104);
+  const auto in = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (const std::size_t length :
+       {1, 2, 31, 32, 33, 63, 64, 65, 80, 191, 200, 254, 255, 256, 300}) {
+    std::vector<int> kinds;
+    std::vector<char> ones;
+    for (std::size_t column = 0; column < length; ++column) {
+      kinds.push_back(in(0, 5));
+      ones.push_back(static_cast<char>(in(0, 255)));
+    }
+    S data;
+    while (data.size() < 60000) {
+      for (std::size_t column = 0; column < length; ++column) {
+        const int kind = in(0, 400) == 0 ? in(0, 5) : kinds[column];
+        switch (kind) {
+          case 0:
+            data += ones[column];
+            break;
+          case 1:
+            data += static_cast<char>(in(0, 255));
+            break;
+          case 2:
+            data += static_cast<char>(in(128, 255));
+            break;
+          case 3:
+            data += static_cast<char>('0' + in(0, 9));
+            break;
+          case 4:
+            data += static_cast<char>(in(0, 1) == 0 ? 'a' + in(0, 25) : 'A' + in(0, 25));
+            break;
+          default:
+            data += ' ';
+            break;
+        }
+      }
+    }
+    SCOPED_TRACE("records of " + std::to_string(length) + " bytes");
+    expectEveryWayAsTheReference(data, fixed(length), {data.size() + 1, 4096 + 17, 997});
+  }
+}
+
 // 32767 bytes a record may hold, as the copy reads it: the one past it is
 // failure 5, from the walk's buffer as from the reader's, after records the
 // walk took.
