@@ -120,6 +120,15 @@ struct ColumnTally {
   LineEndsMet lineEnds;
 };
 
+// A character's bytes, one to four, in one number (as firstCharacters holds
+// them): the first in the lowest byte. Different characters give different
+// numbers, as every byte after the first of a character is 0x80 or more.
+inline std::uint32_t packedCharacter(const unsigned char* bytes, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t at = 0; at < count; ++at) value |= std::uint32_t{bytes[at]} << (8 * at);
+  return value;
+}
+
 // A record's columns added to the tally, one at a time, in bytes or in
 // characters (the length too). The record may be anywhere.
 void addColumnsOfBytes(ColumnTally& tally, std::string_view record);

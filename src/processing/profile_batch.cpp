@@ -5,6 +5,7 @@
 // takes what the splitter would give straight from its buffer, and stops
 // before anything else, which the reader then gives one record at a time.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/utf8.hpp"
 #include "processing/batch_framings.hpp"
 #include "processing/batch_kernels.hpp"
 #include "processing/column_profile.hpp"
@@ -62,17 +64,16 @@ class Taker {
   // that fit may take it alone (kOneGroup), and the others go round.
   bool oneGroup() const { return groups_ <= 1; }
 
-  // A record of `length` bytes at `record`, ASCII throughout when `ascii`
-  // (with --utf8 its columns then are bytes), into the copy `copy` of the
+  // A record of `length` bytes at `record`, with --utf8 ASCII throughout
+  // when `ascii` (its columns then are bytes), into the copy `copy` of the
   // seen bits (ColumnTally::seen); its length counted unless the walk counts
   // it. kRoomy: the input goes on for kRoom bytes from the record's start.
   template <bool kCountsLength = true, bool kRoomy = false, bool kOneGroup = false>
   VARNOK_BATCH_INLINE void take(const char* record, std::size_t length, bool ascii,
                                 std::size_t copy) {
     if constexpr (kCharacters) {
-      if (!ascii && !allAscii(record, length)) [[unlikely]] {
-        addColumnsOfCharacters(tally_, std::string_view(record, length));
-        reach(tally_.reached);
+      if (!ascii) [[unlikely]] {
+        takeCharacters(record, length, copy);
         return;
       }
     }
@@ -94,6 +95,66 @@ class Taker {
     groups_ = (columns + Columns::kWidth - 1) / Columns::kWidth;
     oneGroupReach_ = std::min(columns, Columns::kWidth);
   }
+  // A record with bytes past 127, by characters: its first columns laid out
+  // in `laid_`, a byte each, and taken from there as a record of ASCII is.
+  // A run of ASCII goes there as it is, kRun bytes at a time; any other
+  // character as a byte past 127 (its class: other) that is the first
+  // record's byte at its column where the characters are the same, and is
+  // not where they are not.
+  void takeCharacters(const char* record, std::size_t size, std::size_t copy) {
+    constexpr std::size_t kRun = Columns::kRun;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(record);
+    const auto readable = static_cast<std::size_t>(end_ - record);
+    std::uint8_t* const laid = laid_.data();
+    std::size_t column = 0;
+    for (std::size_t at = 0; at < size;) {
+      // Near the input's end, from a copy.
+      const char* run = record + at;
+      char copied[kRun];
+      if (readable - at < kRun) {
+        std::memset(copied, 0, kRun);
+        std::memcpy(copied, run, readable - at);
+        run = copied;
+      }
+      const std::size_t ascii = std::min(Columns::asciiRun(run), size - at);
+      if (column < kProfileColumns) std::memcpy(laid + column, run, kRun);
+      at += ascii;
+      column += ascii;
+      if (ascii == kRun || at == size) continue;
+      const std::size_t length = characterLength(bytes + at, size - at);
+      if (column < kProfileColumns) {
+        const std::uint32_t character = packedCharacter(bytes + at, length);
+        if (column >= tally_.reached) {
+          // The first record to reach the column: the others are held to it.
+          tally_.first[column] = length == 1 ? bytes[at] : 0xFF;
+          tally_.firstCharacters[column] = character;
+        }
+        const std::uint8_t held = tally_.first[column];
+        laid[column] = character == tally_.firstCharacters[column]
+                           ? held
+                           : static_cast<std::uint8_t>((held ^ 1) | 0x80);
+      }
+      at += length;
+      ++column;
+    }
+    ++lengths_[column];
+    const std::size_t columns = std::min(column, kProfileColumns);
+    if (columns > reached_) {
+      // The ASCII columns the record is the first to reach.
+      for (std::size_t at = reached_; at < columns; ++at) {
+        if (laid[at] < 0x80) {
+          tally_.first[at] = laid[at];
+          tally_.firstCharacters[at] = laid[at];
+        }
+      }
+      tally_.reached = columns;
+      reach(columns);
+    }
+    Columns::template add<true, false>(tally_.seen[copy].data(), tally_.first.data(),
+                                       reinterpret_cast<const char*>(laid), columns, laid_.size(),
+                                       groups_);
+  }
+
   // A record longer than all before, or than one group.
   void takeLonger(const char* record, std::size_t columns, std::size_t copy) {
     if (columns > reached_) {
@@ -110,6 +171,8 @@ class Taker {
   std::size_t groups_ = 0;
   std::size_t oneGroupReach_ = 0;  // the most columns a record takes in one group
   const char* const end_;
+  // A record's columns, with room for the last run and every group.
+  alignas(32) std::array<std::uint8_t, 256 + 32> laid_{};
 };
 
 // The masks of the 64 bytes at `block`, or of the fewer left before `end`
@@ -177,6 +240,36 @@ class SegmentEnds {
   std::size_t unrolled_ = 8;
 };
 
+// With --utf8, where the bytes past 127 of a segment are: each block's bits,
+// and how many the blocks before it hold, so that whether a record holds
+// any takes two looks, whatever its length.
+class SegmentHighBytes {
+ public:
+  void clear() { blocks_ = 0; }
+  void add(std::uint64_t bits) {
+    bits_[blocks_] = bits;
+    before_[blocks_ + 1] = before_[blocks_] + static_cast<std::uint32_t>(std::popcount(bits));
+    ++blocks_;
+  }
+  // Whether the `size` bytes from `from`, bytes from the segment's start,
+  // all are ASCII: inside the blocks added.
+  bool ascii(std::size_t from, std::size_t size) const {
+    return countTo(from + size) == countTo(from);
+  }
+
+ private:
+  // Those before byte `at`.
+  std::uint32_t countTo(std::size_t at) const {
+    const std::size_t block = at / 64;
+    return before_[block] + static_cast<std::uint32_t>(std::popcount(
+                                bits_[block] & ((std::uint64_t{1} << (at % 64)) - 1)));
+  }
+
+  std::uint64_t bits_[kSegmentBlocks + 1]{};
+  std::uint32_t before_[kSegmentBlocks + 2]{};
+  std::size_t blocks_ = 0;
+};
+
 // Records mostly longer than this many bytes: a block with no record's end
 // is the usual one, worth a look of its own that passes it.
 constexpr std::ptrdiff_t kLongRecords = 192;
@@ -204,6 +297,7 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
   const char* asciiFrom = begin;  // no byte past 127 from here to the blocks' end
   bool longRecords = false;
   SegmentEnds ends;
+  SegmentHighBytes highBytes;
   bool stopped = false;
 
   // The ends of the records in the block, those before the first that stops
@@ -237,6 +331,7 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
 
   while (!stopped && block != end) {
     ends.count = 0;
+    highBytes.clear();
     const std::uint64_t twoByteEndsBefore = twoByteEnds;
     // Whole blocks with a byte after them, and at the input's end the
     // bytes left, from a copy.
@@ -245,7 +340,9 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
     const char* at = block;
     for (const char* const wholeEnd = block + whole; at != wholeEnd && !stopped; at += 64) {
       if constexpr (kCharacters) {
-        if (!Columns::ascii(at)) asciiFrom = at + 64;
+        const std::uint64_t high = Columns::highBits(at);
+        highBytes.add(high);
+        if (high != 0) asciiFrom = at + 64;
       }
       // Most of a long record: no record ends here, nothing to do.
       if (longRecords && Blocks::holdsOnlyData(at)) {
@@ -258,7 +355,11 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
     }
     if (whole == 0) {
       if constexpr (kCharacters) {
-        if (!allAscii(at, static_cast<std::size_t>(end - at))) asciiFrom = end;
+        char copy[64] = {};
+        std::memcpy(copy, at, static_cast<std::size_t>(end - at));
+        const std::uint64_t high = Columns::highBits(copy);
+        highBytes.add(high);
+        if (high != 0) asciiFrom = end;
       }
       scan(
           at, blockAt<Blocks, kEnds>(at, end),
@@ -273,18 +374,28 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
       twoByteEnds = twoByteEndsBefore;
       stopped = true;
     }
+    // With --utf8, whether the record holds only ASCII: none past 127 from
+    // it to the blocks' end, or none in it; the first of a segment may have
+    // begun before it.
+    const auto ascii = [&](std::size_t length) {
+      if constexpr (kCharacters) {
+        if (record >= asciiFrom) return true;
+        if (record < block) return allAscii(record, length);
+        return highBytes.ascii(static_cast<std::size_t>(record - block), length);
+      }
+      return true;
+    };
     const auto take = [&](const char* lineEnd, auto roomy, auto oneGroup, std::size_t copy) {
       constexpr bool kRoomy = decltype(roomy)::value;
       constexpr bool kOneGroup = decltype(oneGroup)::value;
       if constexpr (kCarriageReturns) {
-        taker.template take<true, kRoomy, kOneGroup>(
-            record, static_cast<std::size_t>(lineEnd - record), record >= asciiFrom, copy);
+        const auto length = static_cast<std::size_t>(lineEnd - record);
+        taker.template take<true, kRoomy, kOneGroup>(record, length, ascii(length), copy);
         record = lineEnd + 1 + (lineEnd[1] == '\n' ? 1 : 0);
       } else {
         const std::size_t carriageReturn = carriageReturnBefore(record, lineEnd) ? 1 : 0;
-        taker.template take<true, kRoomy, kOneGroup>(
-            record, static_cast<std::size_t>(lineEnd - record) - carriageReturn,
-            record >= asciiFrom, copy);
+        const auto length = static_cast<std::size_t>(lineEnd - record) - carriageReturn;
+        taker.template take<true, kRoomy, kOneGroup>(record, length, ascii(length), copy);
         record = lineEnd + 1;
       }
     };
@@ -345,7 +456,7 @@ std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::siz
   if constexpr (!kCharacters && requires { &Columns::addStacked; }) {
     const std::size_t columns = std::min(length, kProfileColumns);
     if (tally.reached < columns && static_cast<std::size_t>(end - record) >= length) {
-      taker.template take<false>(record, length, false, 0);
+      taker.template take<false>(record, length, true, 0);
       record += length;
       ++records;
     }
@@ -360,17 +471,19 @@ std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::siz
   // By bytes, every record is as long: counted once for all. Two records at
   // a time, one for each copy of the seen bits; those far enough from the
   // input's end read their groups without a look at where it ends.
+  const auto ascii = [&](const char* at) { return !kCharacters || allAscii(at, length); };
   const auto takeWhile = [&](std::size_t left, auto roomy) {
     for (; static_cast<std::size_t>(end - record) >= left + length; record += 2 * length) {
-      taker.template take<kCharacters, decltype(roomy)::value>(record, length, false, 0);
-      taker.template take<kCharacters, decltype(roomy)::value>(record + length, length, false, 1);
+      taker.template take<kCharacters, decltype(roomy)::value>(record, length, ascii(record), 0);
+      taker.template take<kCharacters, decltype(roomy)::value>(record + length, length,
+                                                               ascii(record + length), 1);
       records += 2;
     }
   };
   takeWhile(std::max(length, static_cast<std::size_t>(kRoom)), std::true_type{});
   takeWhile(length, std::false_type{});
   if (static_cast<std::size_t>(end - record) >= length) {
-    taker.template take<kCharacters>(record, length, false, 0);
+    taker.template take<kCharacters>(record, length, ascii(record), 0);
     record += length;
     ++records;
   }
@@ -421,9 +534,9 @@ VARNOK_WIDEST VARNOK_PROFILE_WALK std::size_t walkAvx512(ColumnTally& tally, std
         tally, input, static_cast<std::size_t>(framing.recordLength));
   }
   if (framing.lineEnds == LineEnds::lf) {
-    return walkLineEnds<LineEnds::lf, Avx512Blocks, Avx2Columns, kCharacters>(tally, input);
+    return walkLineEnds<LineEnds::lf, Avx512Blocks, Avx512Columns, kCharacters>(tally, input);
   }
-  return walkLineEnds<LineEnds::crOrCrLf, Avx512Blocks, Avx2Columns, kCharacters>(tally, input);
+  return walkLineEnds<LineEnds::crOrCrLf, Avx512Blocks, Avx512Columns, kCharacters>(tally, input);
 }
 #endif
 

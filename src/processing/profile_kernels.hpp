@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,7 +26,10 @@ namespace varnok::profile {
 // where `readable` bytes from `bytes` allow it, past the record's end (the
 // masks keep those bytes out), and from a copy otherwise. kRoomy: all the
 // groups may be read whole, without a look at `readable`. kOneGroup: the
-// count fits in the first group, which is all there is to take.
+// count fits in the first group, which is all there is to take. With
+// --utf8 they also say where bytes past 127 are: highBits for a block of 64,
+// asciiRun for the kRun bytes from a place in a record. AVX2 and AVX-512
+// stack fixed-length records as well (addStacked).
 struct BytewiseColumns {
   static constexpr std::size_t kWidth = 1;
   template <bool kRoomy, bool kOneGroup>
@@ -38,8 +42,27 @@ struct BytewiseColumns {
                                            (byte != first[i] ? column_class::kDiffers : 0));
     }
   }
-  // Whether the 64 bytes at `block` are all ASCII.
-  VARNOK_BATCH_INLINE static bool ascii(const char* block) { return allAscii(block, 64); }
+  // Bit i: byte i of the 64 at `block` is past 127.
+  VARNOK_BATCH_INLINE static std::uint64_t highBits(const char* block) {
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < 8; ++part) {
+      std::uint64_t word;
+      std::memcpy(&word, block + 8 * part, 8);
+      // Each byte's top bit to its lowest, and the eight gathered in the top
+      // byte of the product (byte 0 lowest: little-endian).
+      bits |= ((((word >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56) << (8 * part);
+    }
+    return bits;
+  }
+  // How many of the kRun bytes at `bytes` come before the first past 127:
+  // kRun where none is.
+  static constexpr std::size_t kRun = 8;
+  VARNOK_BATCH_INLINE static std::size_t asciiRun(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    // Little-endian, as every processor this walk runs on: byte 0 lowest.
+    return static_cast<std::size_t>(std::countr_zero(word & 0x8080808080808080u)) / 8;
+  }
 };
 
 // Where a group of columns from `at` lies against a record of `count`: the
@@ -90,13 +113,20 @@ struct Sse2Columns {
       at += kWidth;
     } while (!kOneGroup && at < groups * kWidth);
   }
-  static bool ascii(const char* block) {
-    __m128i high = _mm_setzero_si128();
+  static std::uint64_t highBits(const char* block) {
+    std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
-      high =
-          _mm_or_si128(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part)));
+      const auto part16 = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part))));
+      bits |= std::uint64_t{part16} << (16 * part);
     }
-    return _mm_movemask_epi8(high) == 0;
+    return bits;
+  }
+  static constexpr std::size_t kRun = 16;
+  static std::size_t asciiRun(const char* bytes) {
+    const auto high = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))));
+    return static_cast<std::size_t>(std::countr_zero(high | 0x10000u));
   }
 
  private:
@@ -171,11 +201,19 @@ struct Avx2Columns {
     }
   }
 
-  VARNOK_WIDE static bool ascii(const char* block) {
-    const __m256i both =
-        _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block)),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32)));
-    return _mm256_movemask_epi8(both) == 0;
+  VARNOK_WIDE static std::uint64_t highBits(const char* block) {
+    const auto low = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block))));
+    const auto high = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32))));
+    return (std::uint64_t{high} << 32) | low;
+  }
+  static constexpr std::size_t kRun = 32;
+  VARNOK_WIDE static std::size_t asciiRun(const char* bytes) {
+    const auto high = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes))));
+    return static_cast<std::size_t>(
+        std::countr_zero(std::uint64_t{high} | (std::uint64_t{1} << 32)));
   }
 
  private:
@@ -220,6 +258,10 @@ struct Avx2Columns {
 // short records most), but a stack of records takes 64 at a time: each
 // byte's class by one look-up in a table of the 128 ASCII bytes.
 struct Avx512Columns : Avx2Columns {
+  VARNOK_WIDEST static std::uint64_t highBits(const char* block) {
+    return _mm512_movepi8_mask(_mm512_loadu_si512(block));
+  }
+
   VARNOK_WIDEST static void addStacked(std::uint8_t* seen, const std::uint8_t* first,
                                        const char* records, std::size_t stride, std::size_t count,
                                        std::size_t columns) {

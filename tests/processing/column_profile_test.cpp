@@ -262,7 +262,18 @@ INSTANTIATE_TEST_SUITE_P(
                     S(300, 'x') + "\r\n" + S(300, 'x') + "\r\n",
                     {},
                     S(255, 'A'),
-                    {{1, 255, S(255, 'x'), 2}}}));
+                    {{1, 255, S(255, 'x'), 2}}},
+        ProfileCase{"ACharacterInColumn255IsTheMapsLast",
+                    "\xc3\xa9" + S(253, 'x') + "\xe2\x82\xac\xc3\xa9y\r\n" + "\xc3\xa9" +
+                        S(253, 'x') + "\xe2\x82\xac\xe2\x82\xacz\r\n",
+                    kUtf8,
+                    S(1, '=') + S(253, 'A') + "=",
+                    {{1, 255, "\xc3\xa9" + S(253, 'x') + "\xe2\x82\xac", 2}}},
+        ProfileCase{"OtherCharactersInColumn255Differ",
+                    S(254, 'x') + "\xc3\xa9\r\n" + S(254, 'x') + "\xe2\x82\xac\r\n",
+                    kUtf8,
+                    S(254, 'A') + ".",
+                    {{1, 254, S(254, 'x'), 2}}}));
 
 // A column of random records holds one kind of thing: digits, letters, both,
 // blanks, one byte, any printable byte, or with --utf8 characters of more
