@@ -5,7 +5,6 @@
 // takes what the splitter would give straight from its buffer, and stops
 // before anything else, which the reader then gives one record at a time.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -96,16 +95,20 @@ class Taker {
     oneGroupReach_ = std::min(columns, Columns::kWidth);
   }
   // A record with bytes past 127, by characters: its first columns laid out
-  // in `laid_`, a byte each, and taken from there as a record of ASCII is.
+  // in `laid`, a byte each, and taken from there as a record of ASCII is.
   // A run of ASCII goes there as it is, kRun bytes at a time; any other
   // character as a byte past 127 (its class: other) that is the first
   // record's byte at its column where the characters are the same, and is
   // not where they are not.
   void takeCharacters(const char* record, std::size_t size, std::size_t copy) {
     constexpr std::size_t kRun = Columns::kRun;
+    constexpr std::size_t kLaid = 256 + kRun;
     const auto* const bytes = reinterpret_cast<const unsigned char*>(record);
     const auto readable = static_cast<std::size_t>(end_ - record);
-    std::uint8_t* const laid = laid_.data();
+    // With room for the last run and every group (those past the columns
+    // are read and masked, never set: an array of the walk's own would keep
+    // the compiler from holding the walk's state in registers).
+    alignas(32) std::uint8_t laid[kLaid];
     std::size_t column = 0;
     for (std::size_t at = 0; at < size;) {
       // Near the input's end, from a copy.
@@ -151,7 +154,7 @@ class Taker {
       reach(columns);
     }
     Columns::template add<true, false>(tally_.seen[copy].data(), tally_.first.data(),
-                                       reinterpret_cast<const char*>(laid), columns, laid_.size(),
+                                       reinterpret_cast<const char*>(laid), columns, kLaid,
                                        groups_);
   }
 
@@ -171,8 +174,6 @@ class Taker {
   std::size_t groups_ = 0;
   std::size_t oneGroupReach_ = 0;  // the most columns a record takes in one group
   const char* const end_;
-  // A record's columns, with room for the last run and every group.
-  alignas(32) std::array<std::uint8_t, 256 + 32> laid_{};
 };
 
 // The masks of the 64 bytes at `block`, or of the fewer left before `end`
