@@ -48,6 +48,21 @@ using profile::BytewiseColumns;
 constexpr std::ptrdiff_t kRoom = 256;
 static_assert(kRoom >= 256 && kProfileColumns <= 256);
 
+// The kernel's registers that gather records of one group (Gathered), or
+// nothing for a kernel that puts each record's bits in memory.
+template <class Columns>
+struct GatheredOf {
+  struct None {};
+  using type = None;
+};
+template <class Columns>
+requires requires {
+  typename Columns::Gathered;
+}
+struct GatheredOf<Columns> {
+  using type = typename Columns::Gathered;
+};
+
 // The state a walk keeps in its own variables, not in the tally: the kernels
 // write the tally's bytes, which the compiler must take to reach anything in
 // memory.
@@ -62,6 +77,10 @@ class Taker {
   // Whether every record so far fits one group of columns: the records
   // that fit may take it alone (kOneGroup), and the others go round.
   bool oneGroup() const { return groups_ <= 1; }
+  // The bits the records that took one group gathered, into the tally.
+  void putGathered() {
+    if constexpr (kGathers) Columns::put(gathered_, tally_.seen[0].data());
+  }
 
   // A record of `length` bytes at `record`, with --utf8 ASCII throughout
   // when `ascii` (its columns then are bytes), into the copy `copy` of the
@@ -77,6 +96,15 @@ class Taker {
       }
     }
     if constexpr (kCountsLength) ++lengths_[length];
+    if constexpr (kOneGroup && kRoomy && kGathers) {
+      // One group's columns are fewer than kProfileColumns: no cap to take.
+      if (length > oneGroupReach_) [[unlikely]] {
+        takeLonger(record, std::min(length, kProfileColumns), copy);
+        return;
+      }
+      Columns::gather(gathered_, tally_.first.data(), record, length);
+      return;
+    }
     const std::size_t columns = std::min(length, kProfileColumns);
     if (columns > (kOneGroup ? oneGroupReach_ : reached_)) [[unlikely]] {
       takeLonger(record, columns, copy);
@@ -174,6 +202,8 @@ class Taker {
   std::size_t groups_ = 0;
   std::size_t oneGroupReach_ = 0;  // the most columns a record takes in one group
   const char* const end_;
+  static constexpr bool kGathers = requires { typename Columns::Gathered; };
+  typename GatheredOf<Columns>::type gathered_{};
 };
 
 // The masks of the 64 bytes at `block`, or of the fewer left before `end`
@@ -417,6 +447,7 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
       takeAll(std::false_type{}, std::false_type{});
     } else if (taker.oneGroup()) {
       takeAll(std::true_type{}, std::true_type{});
+      taker.putGathered();
     } else {
       takeAll(std::true_type{}, std::false_type{});
     }

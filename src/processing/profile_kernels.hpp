@@ -145,6 +145,34 @@ struct Sse2Columns {
 #endif
 
 #if defined(VARNOK_WIDE_BATCH)
+// The AVX2 kernel's tables, each twice over for both halves of a register.
+// Groups: 1 digits (3x, x 0-9), 2 letters 4x and 6x (x 1-F), 4 letters 5x
+// and 7x (x 0-A), 8 the blank (20). In memory, not made by instructions: GCC
+// then keeps them in registers through a loop of records.
+struct alignas(32) ClassTables {
+  std::uint8_t lowGroups[32];   // by a byte's low half
+  std::uint8_t highGroups[32];  // by its high half
+  std::uint8_t classes[32];     // by the group both pick
+  std::uint8_t lowHalf[32];     // 0x0F
+};
+inline constexpr ClassTables kClassTables = [] {
+  using namespace column_class;
+  constexpr std::uint8_t low[16] = {
+      8 | 1 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4,
+      1 | 2 | 4, 1 | 2 | 4, 2 | 4,     2,         2,         2,         2,         2};
+  constexpr std::uint8_t high[16] = {0, 0, 8, 1, 2, 4, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+  constexpr std::uint8_t classes[16] = {kOther, kDigit, kLetter, 0, kLetter, 0, 0, 0,
+                                        kBlank, 0,      0,       0, 0,       0, 0, 0};
+  ClassTables tables{};
+  for (std::size_t i = 0; i < 32; ++i) {
+    tables.lowGroups[i] = low[i % 16];
+    tables.highGroups[i] = high[i % 16];
+    tables.classes[i] = classes[i % 16];
+    tables.lowHalf[i] = 0x0F;
+  }
+  return tables;
+}();
+
 // Classes by table: the byte's two halves each pick the groups of bytes it may
 // be in (digits, two halves of the letters, the blank), the groups both pick
 // are the one it is in, and a third look-up names its class, other for none.
@@ -201,6 +229,31 @@ struct Avx2Columns {
     }
   }
 
+  // Records of one group each, as `add` takes them with kRoomy and
+  // kOneGroup, gathered in registers over many (gather) and put in `seen`
+  // once (put): no record waits for the bits of one before it in memory.
+  struct Gathered {
+    __m256i classes{};
+    __m256i apart{};  // any bit where a record's byte is not the first's
+  };
+  VARNOK_WIDE static void gather(Gathered& gathered, const std::uint8_t* first, const char* bytes,
+                                 std::size_t count) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+    const __m256i held = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+    const __m256i mask = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupMask(count, 0)));
+    gathered.classes = _mm256_or_si256(gathered.classes, _mm256_and_si256(classesOf(v), mask));
+    gathered.apart =
+        _mm256_or_si256(gathered.apart, _mm256_and_si256(_mm256_xor_si256(v, held), mask));
+  }
+  VARNOK_WIDE static void put(Gathered& gathered, std::uint8_t* seen) {
+    const __m256i same = _mm256_cmpeq_epi8(gathered.apart, _mm256_setzero_si256());
+    const __m256i code = _mm256_or_si256(
+        gathered.classes, _mm256_andnot_si256(same, _mm256_set1_epi8(column_class::kDiffers)));
+    auto* const into = reinterpret_cast<__m256i*>(seen);
+    _mm256_store_si256(into, _mm256_or_si256(_mm256_load_si256(into), code));
+    gathered = Gathered{};
+  }
+
   VARNOK_WIDE static std::uint64_t highBits(const char* block) {
     const auto low = static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block))));
@@ -219,23 +272,18 @@ struct Avx2Columns {
  private:
   // The class of each byte, by the tables above.
   VARNOK_WIDE static __m256i classesOf(__m256i v) {
-    // Groups: 1 digits (3x, x 0-9), 2 letters 4x and 6x (x 1-F), 4 letters 5x
-    // and 7x (x 0-A), 8 the blank (20).
-    const __m256i lowGroups = _mm256_broadcastsi128_si256(
-        _mm_setr_epi8(8 | 1 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4,
-                      1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 2 | 4, 2, 2, 2, 2, 2));
-    const __m256i highGroups =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 0, 8, 1, 2, 4, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0));
-    using namespace column_class;
-    const __m256i classes = _mm256_broadcastsi128_si256(
-        _mm_setr_epi8(kOther, kDigit, kLetter, 0, kLetter, 0, 0, 0, kBlank, 0, 0, 0, 0, 0, 0, 0));
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i groupsOf = _mm256_and_si256(
         // A byte past 127 picks none: pshufb gives 0 for an index with its
         // top bit set.
-        _mm256_shuffle_epi8(lowGroups, v),
-        _mm256_shuffle_epi8(highGroups, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
-    return _mm256_shuffle_epi8(classes, groupsOf);
+        _mm256_shuffle_epi8(table(kClassTables.lowGroups), v),
+        _mm256_shuffle_epi8(
+            table(kClassTables.highGroups),
+            _mm256_and_si256(_mm256_srli_epi16(v, 4), table(kClassTables.lowHalf))));
+    return _mm256_shuffle_epi8(table(kClassTables.classes), groupsOf);
+  }
+
+  VARNOK_WIDE static __m256i table(const std::uint8_t* bytes) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
   }
 
   VARNOK_WIDE static __m256i load(const char* bytes, std::size_t at, std::size_t readable) {
