@@ -493,8 +493,10 @@ std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::siz
       ++records;
     }
     const std::size_t stack = std::max<std::size_t>(1, kStackBytes / length);
-    // The last record of a stack reads kRoom bytes from its start.
-    while (static_cast<std::size_t>(end - record) >= (stack - 1) * length + kRoom) {
+    // A stack's records are whole, and the last reads kRoom bytes from its
+    // start.
+    const std::size_t reach = (stack - 1) * length + std::max(length, std::size_t{kRoom});
+    while (static_cast<std::size_t>(end - record) >= reach) {
       Columns::addStacked(tally.seen[0].data(), tally.first.data(), record, length, stack, columns);
       record += stack * length;
       records += stack;

@@ -404,14 +404,15 @@ TEST(ColumnProfile, RandomFieldsAsTheReadmeSaysInEveryFramingAndUnit) {
 // Fixed-length records hold any byte as data, past 127 too: columns of one
 // byte, of any byte, of bytes past 127 alone, of digits, letters or blanks,
 // with now and then a byte of another kind; many records, as a long input
-// has them, of lengths about the groups of 32 and 64 columns and about 255.
+// has them, of lengths about the groups of 32 and 64 columns, about 255 and
+// past it by more than the columns read, and the last record cut short.
 TEST(ColumnProfile, FixedLengthRecordsOfAnyBytesAsTheReadmeSays) {
   std::mt19937 random(20260104);
   const auto in = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   for (const std::size_t length :
-       {1, 2, 31, 32, 33, 63, 64, 65, 80, 191, 200, 254, 255, 256, 300}) {
+       {1, 2, 31, 32, 33, 63, 64, 65, 80, 191, 200, 254, 255, 256, 300, 1100, 5000}) {
     std::vector<int> kinds;
     std::vector<char> ones;
     for (std::size_t column = 0; column < length; ++column) {
@@ -444,6 +445,7 @@ TEST(ColumnProfile, FixedLengthRecordsOfAnyBytesAsTheReadmeSays) {
         }
       }
     }
+    data.resize(data.size() - static_cast<std::size_t>(in(0, static_cast<int>(length) - 1)));
     SCOPED_TRACE("records of " + std::to_string(length) + " bytes");
     expectEveryWayAsTheReference(data, fixed(length), {data.size() + 1, 4096 + 17, 997});
   }
