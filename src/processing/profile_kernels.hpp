@@ -46,11 +46,11 @@ struct BytewiseColumns {
   VARNOK_BATCH_INLINE static std::uint64_t highBits(const char* block) {
     std::uint64_t bits = 0;
     for (std::size_t part = 0; part < 8; ++part) {
-      std::uint64_t word;
-      std::memcpy(&word, block + 8 * part, 8);
       // Each byte's top bit to its lowest, and the eight gathered in the top
-      // byte of the product (byte 0 lowest: little-endian).
-      bits |= ((((word >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56) << (8 * part);
+      // byte of the product.
+      bits |=
+          ((((wordAt(block + 8 * part) >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56)
+          << (8 * part);
     }
     return bits;
   }
@@ -58,10 +58,16 @@ struct BytewiseColumns {
   // kRun where none is.
   static constexpr std::size_t kRun = 8;
   VARNOK_BATCH_INLINE static std::size_t asciiRun(const char* bytes) {
+    return static_cast<std::size_t>(std::countr_zero(wordAt(bytes) & 0x8080808080808080u)) / 8;
+  }
+
+ private:
+  // Eight bytes, the first the lowest, whatever the processor's order.
+  VARNOK_BATCH_INLINE static std::uint64_t wordAt(const char* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, 8);
-    // Little-endian, as every processor this walk runs on: byte 0 lowest.
-    return static_cast<std::size_t>(std::countr_zero(word & 0x8080808080808080u)) / 8;
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
   }
 };
 
