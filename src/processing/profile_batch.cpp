@@ -48,6 +48,86 @@ using profile::BytewiseColumns;
 constexpr std::ptrdiff_t kRoom = 256;
 static_assert(kRoom >= 256 && kProfileColumns <= 256);
 
+// The runs of ASCII that a record with bytes past 127 is laid out by
+// (layOutCharacters): SSE2's sixteen bytes where every processor the build
+// is for has them.
+#if defined(__SSE2__)
+using Runs = Sse2Columns;
+#else
+using Runs = BytewiseColumns;
+#endif
+// Room for the columns, the last run and every group.
+constexpr std::size_t kLaidOut = 256 + Runs::kRun;
+
+// With --utf8, a record with bytes past 127 goes by characters: its first
+// columns laid out in `laid`, a byte each, for the kernels to take as a
+// record of ASCII. A run of ASCII goes there as it is, kRun bytes at a
+// time; any other character as a byte past 127 (its class: other) that is
+// the first record's byte at its column where the characters are the same,
+// and is not where they are not. The first record to reach a column, past
+// `reached`, sets what the others are held to there. Gives the record's
+// characters.
+inline std::size_t layOutCharacters(ColumnTally& tally, std::size_t reached, const char* record,
+                                    std::size_t size, std::size_t readable, std::uint8_t* laid) {
+  constexpr std::size_t kRun = Runs::kRun;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(record);
+  std::size_t column = 0;
+  for (std::size_t at = 0; at < size;) {
+    // Near the input's end, from a copy.
+    const char* run = record + at;
+    char copied[kRun];
+    if (readable - at < kRun) {
+      std::memset(copied, 0, kRun);
+      std::memcpy(copied, run, readable - at);
+      run = copied;
+    }
+    const std::size_t ascii = std::min(Runs::asciiRun(run), size - at);
+    if (column < kProfileColumns) std::memcpy(laid + column, run, kRun);
+    at += ascii;
+    column += ascii;
+    if (ascii == kRun || at == size) continue;
+    const std::size_t length = characterLength(bytes + at, size - at);
+    if (column < kProfileColumns) {
+      const std::uint32_t character = packedCharacter(bytes + at, length);
+      if (column >= reached) {
+        tally.first[column] = length == 1 ? bytes[at] : 0xFF;
+        tally.firstCharacters[column] = character;
+      }
+      const std::uint8_t held = tally.first[column];
+      laid[column] = character == tally.firstCharacters[column]
+                         ? held
+                         : static_cast<std::uint8_t>((held ^ 1) | 0x80);
+    }
+    at += length;
+    ++column;
+  }
+  // The ASCII columns the record is the first to reach.
+  for (std::size_t at = reached; at < std::min(column, kProfileColumns); ++at) {
+    if (laid[at] < 0x80) {
+      tally.first[at] = laid[at];
+      tally.firstCharacters[at] = laid[at];
+    }
+  }
+  return column;
+}
+
+// Such a record laid out, into the copy `copy` of the seen bits, its length
+// counted. Out of the walks' line, as they take few such records: they stay
+// small (the sanitized build's start-up with them), and this, built for no
+// set of instructions, calls the kernel's `add`.
+template <class Columns>
+[[gnu::noinline]] void takeCharacters(ColumnTally& tally, std::size_t reached, const char* record,
+                                      std::size_t size, std::size_t readable, std::size_t copy) {
+  alignas(32) std::uint8_t laid[kLaidOut];
+  const std::size_t characters = layOutCharacters(tally, reached, record, size, readable, laid);
+  ++tally.lengths[characters];
+  const std::size_t columns = std::min(characters, kProfileColumns);
+  tally.reached = std::max(reached, columns);
+  Columns::template add<true, false>(tally.seen[copy].data(), tally.first.data(),
+                                     reinterpret_cast<const char*>(laid), columns, kLaidOut,
+                                     (tally.reached + Columns::kWidth - 1) / Columns::kWidth);
+}
+
 // The kernel's registers that gather records of one group (Gathered), or
 // nothing for a kernel that puts each record's bits in memory.
 template <class Columns>
@@ -91,7 +171,9 @@ class Taker {
                                 std::size_t copy) {
     if constexpr (kCharacters) {
       if (!ascii) [[unlikely]] {
-        takeCharacters(record, length, copy);
+        takeCharacters<Columns>(tally_, reached_, record, length,
+                                static_cast<std::size_t>(end_ - record), copy);
+        if (tally_.reached != reached_) reach(tally_.reached);
         return;
       }
     }
@@ -122,70 +204,6 @@ class Taker {
     groups_ = (columns + Columns::kWidth - 1) / Columns::kWidth;
     oneGroupReach_ = std::min(columns, Columns::kWidth);
   }
-  // A record with bytes past 127, by characters: its first columns laid out
-  // in `laid`, a byte each, and taken from there as a record of ASCII is.
-  // A run of ASCII goes there as it is, kRun bytes at a time; any other
-  // character as a byte past 127 (its class: other) that is the first
-  // record's byte at its column where the characters are the same, and is
-  // not where they are not.
-  void takeCharacters(const char* record, std::size_t size, std::size_t copy) {
-    constexpr std::size_t kRun = Columns::kRun;
-    constexpr std::size_t kLaid = 256 + kRun;
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(record);
-    const auto readable = static_cast<std::size_t>(end_ - record);
-    // With room for the last run and every group (those past the columns
-    // are read and masked, never set: an array of the walk's own would keep
-    // the compiler from holding the walk's state in registers).
-    alignas(32) std::uint8_t laid[kLaid];
-    std::size_t column = 0;
-    for (std::size_t at = 0; at < size;) {
-      // Near the input's end, from a copy.
-      const char* run = record + at;
-      char copied[kRun];
-      if (readable - at < kRun) {
-        std::memset(copied, 0, kRun);
-        std::memcpy(copied, run, readable - at);
-        run = copied;
-      }
-      const std::size_t ascii = std::min(Columns::asciiRun(run), size - at);
-      if (column < kProfileColumns) std::memcpy(laid + column, run, kRun);
-      at += ascii;
-      column += ascii;
-      if (ascii == kRun || at == size) continue;
-      const std::size_t length = characterLength(bytes + at, size - at);
-      if (column < kProfileColumns) {
-        const std::uint32_t character = packedCharacter(bytes + at, length);
-        if (column >= tally_.reached) {
-          // The first record to reach the column: the others are held to it.
-          tally_.first[column] = length == 1 ? bytes[at] : 0xFF;
-          tally_.firstCharacters[column] = character;
-        }
-        const std::uint8_t held = tally_.first[column];
-        laid[column] = character == tally_.firstCharacters[column]
-                           ? held
-                           : static_cast<std::uint8_t>((held ^ 1) | 0x80);
-      }
-      at += length;
-      ++column;
-    }
-    ++lengths_[column];
-    const std::size_t columns = std::min(column, kProfileColumns);
-    if (columns > reached_) {
-      // The ASCII columns the record is the first to reach.
-      for (std::size_t at = reached_; at < columns; ++at) {
-        if (laid[at] < 0x80) {
-          tally_.first[at] = laid[at];
-          tally_.firstCharacters[at] = laid[at];
-        }
-      }
-      tally_.reached = columns;
-      reach(columns);
-    }
-    Columns::template add<true, false>(tally_.seen[copy].data(), tally_.first.data(),
-                                       reinterpret_cast<const char*>(laid), columns, kLaid,
-                                       groups_);
-  }
-
   // A record longer than all before, or than one group.
   void takeLonger(const char* record, std::size_t columns, std::size_t copy) {
     if (columns > reached_) {

@@ -28,8 +28,9 @@ namespace varnok::profile {
 // groups may be read whole, without a look at `readable`. kOneGroup: the
 // count fits in the first group, which is all there is to take. With
 // --utf8 they also say where bytes past 127 are: highBits for a block of 64,
-// asciiRun for the kRun bytes from a place in a record. AVX2 and AVX-512
-// stack fixed-length records as well (addStacked).
+// and the narrow ones asciiRun for the kRun bytes from a place in a record.
+// AVX2 and AVX-512 also stack fixed-length records (addStacked) and gather
+// records of one group in registers (Gathered).
 struct BytewiseColumns {
   static constexpr std::size_t kWidth = 1;
   template <bool kRoomy, bool kOneGroup>
@@ -45,12 +46,12 @@ struct BytewiseColumns {
   // Bit i: byte i of the 64 at `block` is past 127.
   VARNOK_BATCH_INLINE static std::uint64_t highBits(const char* block) {
     std::uint64_t bits = 0;
-    for (std::size_t part = 0; part < 8; ++part) {
+    for (std::size_t word = 0; word < 8; ++word) {
       // Each byte's top bit to its lowest, and the eight gathered in the top
       // byte of the product.
       bits |=
-          ((((wordAt(block + 8 * part) >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56)
-          << (8 * part);
+          ((((wordAt(block + 8 * word) >> 7) & 0x0101010101010101u) * 0x0102040810204080u) >> 56)
+          << (8 * word);
     }
     return bits;
   }
@@ -121,10 +122,10 @@ struct Sse2Columns {
   }
   static std::uint64_t highBits(const char* block) {
     std::uint64_t bits = 0;
-    for (int part = 0; part < 4; ++part) {
-      const auto part16 = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part))));
-      bits |= std::uint64_t{part16} << (16 * part);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter))));
+      bits |= std::uint64_t{high} << (16 * quarter);
     }
     return bits;
   }
@@ -266,13 +267,6 @@ struct Avx2Columns {
     const auto high = static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32))));
     return (std::uint64_t{high} << 32) | low;
-  }
-  static constexpr std::size_t kRun = 32;
-  VARNOK_WIDE static std::size_t asciiRun(const char* bytes) {
-    const auto high = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes))));
-    return static_cast<std::size_t>(
-        std::countr_zero(std::uint64_t{high} | (std::uint64_t{1} << 32)));
   }
 
  private:
