@@ -8,15 +8,6 @@ namespace varnok {
 
 namespace {
 
-// A character's bytes, one to four, in one number: the first in the lowest
-// byte. Different characters give different numbers, as every byte after the
-// first of a character is 0x80 or more.
-std::uint32_t packed(const unsigned char* bytes, std::size_t count) {
-  std::uint32_t value = 0;
-  for (std::size_t at = 0; at < count; ++at) value |= std::uint32_t{bytes[at]} << (8 * at);
-  return value;
-}
-
 void unpack(std::uint32_t value, std::string& into) {
   into += static_cast<char>(value & 0xFF);
   for (value >>= 8; value != 0; value >>= 8) into += static_cast<char>(value & 0xFF);
@@ -69,7 +60,7 @@ void addColumnsOfCharacters(ColumnTally& tally, std::string_view record) {
   for (std::size_t at = 0; at < size; ++column) {
     const std::size_t length = bytes[at] < 0x80 ? 1 : characterLength(bytes + at, size - at);
     if (column < kProfileColumns) {
-      const std::uint32_t character = packed(bytes + at, length);
+      const std::uint32_t character = packedCharacter(bytes + at, length);
       auto bits = length == 1 ? kByteClasses[bytes[at]] : column_class::kOther;
       if (column == tally.reached) {
         // The first record to reach the column: the others are held to it.

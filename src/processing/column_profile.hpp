@@ -120,6 +120,15 @@ struct ColumnTally {
   LineEndsMet lineEnds;
 };
 
+// A character's bytes, one to four, in one number (as firstCharacters holds
+// them): the first in the lowest byte. Different characters give different
+// numbers, as every byte after the first of a character is 0x80 or more.
+inline std::uint32_t packedCharacter(const unsigned char* bytes, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t at = 0; at < count; ++at) value |= std::uint32_t{bytes[at]} << (8 * at);
+  return value;
+}
+
 // A record's columns added to the tally, one at a time, in bytes or in
 // characters (the length too). The record may be anywhere.
 void addColumnsOfBytes(ColumnTally& tally, std::string_view record);
@@ -131,9 +140,9 @@ void reachColumns(ColumnTally& tally, const char* record, std::size_t columns);
 
 // The instructions the walk through the input's buffer is built for: those
 // of the batch copy (record_batch.hpp), and AVX-512 with its byte and word
-// instructions and VBMI2 where the processor has them. `best` is the fastest
-// this one runs; the others are for the tests, which compare all that canRun
-// gives here. One this machine cannot run is taken for `best`.
+// instructions, VBMI and VBMI2 where the processor has them. `best` is the
+// fastest this one runs; the others are for the tests, which compare all
+// that canRun gives here. One this machine cannot run is taken for `best`.
 enum class ProfileInstructions { best, avx512, avx2, sse2, bytewise };
 bool canRun(ProfileInstructions instructions);
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "base/utf8.hpp"
 #include "processing/batch_framings.hpp"
 #include "processing/batch_kernels.hpp"
 #include "processing/column_profile.hpp"
@@ -31,12 +32,108 @@ using profile::Sse2Columns;
 using batch::Avx2Kernels;
 using profile::Avx2Columns;
 using profile::Avx512Blocks;
+using profile::Avx512Columns;
 #endif
 using profile::BytewiseColumns;
 
 // What the groups of a record's columns may read from its start.
 constexpr std::ptrdiff_t kRoom = 256;
 static_assert(kRoom >= 256 && kProfileColumns <= 256);
+
+// The runs of ASCII that a record with bytes past 127 is laid out by
+// (layOutCharacters): SSE2's sixteen bytes where every processor the build
+// is for has them.
+#if defined(__SSE2__)
+using Runs = Sse2Columns;
+#else
+using Runs = BytewiseColumns;
+#endif
+// Room for the columns, the last run and every group.
+constexpr std::size_t kLaidOut = 256 + Runs::kRun;
+
+// With --utf8, a record with bytes past 127 goes by characters: its first
+// columns laid out in `laid`, a byte each, for the kernels to take as a
+// record of ASCII. A run of ASCII goes there as it is, kRun bytes at a
+// time; any other character as a byte past 127 (its class: other) that is
+// the first record's byte at its column where the characters are the same,
+// and is not where they are not. The first record to reach a column, past
+// `reached`, sets what the others are held to there. Gives the record's
+// characters.
+inline std::size_t layOutCharacters(ColumnTally& tally, std::size_t reached, const char* record,
+                                    std::size_t size, std::size_t readable, std::uint8_t* laid) {
+  constexpr std::size_t kRun = Runs::kRun;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(record);
+  std::size_t column = 0;
+  for (std::size_t at = 0; at < size;) {
+    // Near the input's end, from a copy.
+    const char* run = record + at;
+    char copied[kRun];
+    if (readable - at < kRun) {
+      std::memset(copied, 0, kRun);
+      std::memcpy(copied, run, readable - at);
+      run = copied;
+    }
+    const std::size_t ascii = std::min(Runs::asciiRun(run), size - at);
+    if (column < kProfileColumns) std::memcpy(laid + column, run, kRun);
+    at += ascii;
+    column += ascii;
+    if (ascii == kRun || at == size) continue;
+    const std::size_t length = characterLength(bytes + at, size - at);
+    if (column < kProfileColumns) {
+      const std::uint32_t character = packedCharacter(bytes + at, length);
+      if (column >= reached) {
+        tally.first[column] = length == 1 ? bytes[at] : 0xFF;
+        tally.firstCharacters[column] = character;
+      }
+      const std::uint8_t held = tally.first[column];
+      laid[column] = character == tally.firstCharacters[column]
+                         ? held
+                         : static_cast<std::uint8_t>((held ^ 1) | 0x80);
+    }
+    at += length;
+    ++column;
+  }
+  // The ASCII columns the record is the first to reach.
+  for (std::size_t at = reached; at < std::min(column, kProfileColumns); ++at) {
+    if (laid[at] < 0x80) {
+      tally.first[at] = laid[at];
+      tally.firstCharacters[at] = laid[at];
+    }
+  }
+  return column;
+}
+
+// Such a record laid out, into the copy `copy` of the seen bits, its length
+// counted. Out of the walks' line, as they take few such records: they stay
+// small (the sanitized build's start-up with them), and this, built for no
+// set of instructions, calls the kernel's `add`.
+template <class Columns>
+[[gnu::noinline]] void takeCharacters(ColumnTally& tally, std::size_t reached, const char* record,
+                                      std::size_t size, std::size_t readable, std::size_t copy) {
+  alignas(32) std::uint8_t laid[kLaidOut];
+  const std::size_t characters = layOutCharacters(tally, reached, record, size, readable, laid);
+  ++tally.lengths[characters];
+  const std::size_t columns = std::min(characters, kProfileColumns);
+  tally.reached = std::max(reached, columns);
+  Columns::template add<true, false>(tally.seen[copy].data(), tally.first.data(),
+                                     reinterpret_cast<const char*>(laid), columns, kLaidOut,
+                                     (tally.reached + Columns::kWidth - 1) / Columns::kWidth);
+}
+
+// The kernel's registers that gather records of one group (Gathered), or
+// nothing for a kernel that puts each record's bits in memory.
+template <class Columns>
+struct GatheredOf {
+  struct None {};
+  using type = None;
+};
+template <class Columns>
+requires requires {
+  typename Columns::Gathered;
+}
+struct GatheredOf<Columns> {
+  using type = typename Columns::Gathered;
+};
 
 // The state a walk keeps in its own variables, not in the tally: the kernels
 // write the tally's bytes, which the compiler must take to reach anything in
@@ -52,22 +149,36 @@ class Taker {
   // Whether every record so far fits one group of columns: the records
   // that fit may take it alone (kOneGroup), and the others go round.
   bool oneGroup() const { return groups_ <= 1; }
+  // The bits the records that took one group gathered, into the tally.
+  void putGathered() {
+    if constexpr (kGathers) Columns::put(gathered_, tally_.seen[0].data());
+  }
 
-  // A record of `length` bytes at `record`, ASCII throughout when `ascii`
-  // (with --utf8 its columns then are bytes), into the copy `copy` of the
+  // A record of `length` bytes at `record`, with --utf8 ASCII throughout
+  // when `ascii` (its columns then are bytes), into the copy `copy` of the
   // seen bits (ColumnTally::seen); its length counted unless the walk counts
   // it. kRoomy: the input goes on for kRoom bytes from the record's start.
   template <bool kCountsLength = true, bool kRoomy = false, bool kOneGroup = false>
   VARNOK_BATCH_INLINE void take(const char* record, std::size_t length, bool ascii,
                                 std::size_t copy) {
     if constexpr (kCharacters) {
-      if (!ascii && !allAscii(record, length)) [[unlikely]] {
-        addColumnsOfCharacters(tally_, std::string_view(record, length));
-        reach(tally_.reached);
+      if (!ascii) [[unlikely]] {
+        takeCharacters<Columns>(tally_, reached_, record, length,
+                                static_cast<std::size_t>(end_ - record), copy);
+        if (tally_.reached != reached_) reach(tally_.reached);
         return;
       }
     }
     if constexpr (kCountsLength) ++lengths_[length];
+    if constexpr (kOneGroup && kRoomy && kGathers) {
+      // One group's columns are fewer than kProfileColumns: no cap to take.
+      if (length > oneGroupReach_) [[unlikely]] {
+        takeLonger(record, std::min(length, kProfileColumns), copy);
+        return;
+      }
+      Columns::gather(gathered_, tally_.first.data(), record, length);
+      return;
+    }
     const std::size_t columns = std::min(length, kProfileColumns);
     if (columns > (kOneGroup ? oneGroupReach_ : reached_)) [[unlikely]] {
       takeLonger(record, columns, copy);
@@ -101,6 +212,8 @@ class Taker {
   std::size_t groups_ = 0;
   std::size_t oneGroupReach_ = 0;  // the most columns a record takes in one group
   const char* const end_;
+  static constexpr bool kGathers = requires { typename Columns::Gathered; };
+  typename GatheredOf<Columns>::type gathered_{};
 };
 
 // The masks of the 64 bytes at `block`, or of the fewer left before `end`
@@ -168,6 +281,36 @@ class SegmentEnds {
   std::size_t unrolled_ = 8;
 };
 
+// With --utf8, where the bytes past 127 of a segment are: each block's bits,
+// and how many the blocks before it hold, so that whether a record holds
+// any takes two looks, whatever its length.
+class SegmentHighBytes {
+ public:
+  void clear() { blocks_ = 0; }
+  void add(std::uint64_t bits) {
+    bits_[blocks_] = bits;
+    before_[blocks_ + 1] = before_[blocks_] + static_cast<std::uint32_t>(std::popcount(bits));
+    ++blocks_;
+  }
+  // Whether the `size` bytes from `from`, bytes from the segment's start,
+  // all are ASCII: inside the blocks added.
+  bool ascii(std::size_t from, std::size_t size) const {
+    return countTo(from + size) == countTo(from);
+  }
+
+ private:
+  // Those before byte `at`.
+  std::uint32_t countTo(std::size_t at) const {
+    const std::size_t block = at / 64;
+    return before_[block] + static_cast<std::uint32_t>(std::popcount(
+                                bits_[block] & ((std::uint64_t{1} << (at % 64)) - 1)));
+  }
+
+  std::uint64_t bits_[kSegmentBlocks + 1]{};
+  std::uint32_t before_[kSegmentBlocks + 2]{};
+  std::size_t blocks_ = 0;
+};
+
 // Records mostly longer than this many bytes: a block with no record's end
 // is the usual one, worth a look of its own that passes it.
 constexpr std::ptrdiff_t kLongRecords = 192;
@@ -195,6 +338,7 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
   const char* asciiFrom = begin;  // no byte past 127 from here to the blocks' end
   bool longRecords = false;
   SegmentEnds ends;
+  SegmentHighBytes highBytes;
   bool stopped = false;
 
   // The ends of the records in the block, those before the first that stops
@@ -228,6 +372,7 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
 
   while (!stopped && block != end) {
     ends.count = 0;
+    highBytes.clear();
     const std::uint64_t twoByteEndsBefore = twoByteEnds;
     // Whole blocks with a byte after them, and at the input's end the
     // bytes left, from a copy.
@@ -236,7 +381,9 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
     const char* at = block;
     for (const char* const wholeEnd = block + whole; at != wholeEnd && !stopped; at += 64) {
       if constexpr (kCharacters) {
-        if (!Columns::ascii(at)) asciiFrom = at + 64;
+        const std::uint64_t high = Columns::highBits(at);
+        highBytes.add(high);
+        if (high != 0) asciiFrom = at + 64;
       }
       // Most of a long record: no record ends here, nothing to do.
       if (longRecords && Blocks::holdsOnlyData(at)) {
@@ -249,7 +396,11 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
     }
     if (whole == 0) {
       if constexpr (kCharacters) {
-        if (!allAscii(at, static_cast<std::size_t>(end - at))) asciiFrom = end;
+        char copy[64] = {};
+        std::memcpy(copy, at, static_cast<std::size_t>(end - at));
+        const std::uint64_t high = Columns::highBits(copy);
+        highBytes.add(high);
+        if (high != 0) asciiFrom = end;
       }
       scan(
           at, blockAt<Blocks, kEnds>(at, end),
@@ -264,18 +415,28 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
       twoByteEnds = twoByteEndsBefore;
       stopped = true;
     }
+    // With --utf8, whether the record holds only ASCII: none past 127 from
+    // it to the blocks' end, or none in it; the first of a segment may have
+    // begun before it.
+    const auto ascii = [&](std::size_t length) {
+      if constexpr (kCharacters) {
+        if (record >= asciiFrom) return true;
+        if (record < block) return allAscii(record, length);
+        return highBytes.ascii(static_cast<std::size_t>(record - block), length);
+      }
+      return true;
+    };
     const auto take = [&](const char* lineEnd, auto roomy, auto oneGroup, std::size_t copy) {
       constexpr bool kRoomy = decltype(roomy)::value;
       constexpr bool kOneGroup = decltype(oneGroup)::value;
       if constexpr (kCarriageReturns) {
-        taker.template take<true, kRoomy, kOneGroup>(
-            record, static_cast<std::size_t>(lineEnd - record), record >= asciiFrom, copy);
+        const auto length = static_cast<std::size_t>(lineEnd - record);
+        taker.template take<true, kRoomy, kOneGroup>(record, length, ascii(length), copy);
         record = lineEnd + 1 + (lineEnd[1] == '\n' ? 1 : 0);
       } else {
         const std::size_t carriageReturn = carriageReturnBefore(record, lineEnd) ? 1 : 0;
-        taker.template take<true, kRoomy, kOneGroup>(
-            record, static_cast<std::size_t>(lineEnd - record) - carriageReturn,
-            record >= asciiFrom, copy);
+        const auto length = static_cast<std::size_t>(lineEnd - record) - carriageReturn;
+        taker.template take<true, kRoomy, kOneGroup>(record, length, ascii(length), copy);
         record = lineEnd + 1;
       }
     };
@@ -296,6 +457,7 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
       takeAll(std::false_type{}, std::false_type{});
     } else if (taker.oneGroup()) {
       takeAll(std::true_type{}, std::true_type{});
+      taker.putGathered();
     } else {
       takeAll(std::true_type{}, std::false_type{});
     }
@@ -317,6 +479,10 @@ std::size_t walkLineEnds(ColumnTally& tally, std::string_view input) {
   return static_cast<std::size_t>(record - begin);
 }
 
+// The bytes of fixed-length records a stack takes: well within the first
+// cache, which each group of their columns reads again.
+constexpr std::size_t kStackBytes = 8192;
+
 // Records of `length` bytes, every byte data: each whole one.
 template <class Blocks, class Columns, bool kCharacters>
 std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::size_t length) {
@@ -325,20 +491,43 @@ std::size_t walkFixedLength(ColumnTally& tally, std::string_view input, std::siz
   Taker<Columns, kCharacters> taker(tally, end);
   const char* record = begin;
   std::uint64_t records = 0;
+  // By bytes, the records after the one that sets the bytes the others are
+  // held to go in stacks, where the kernel stacks them: each group of columns
+  // gathered over a stack at once, from a stretch of input that stays in the
+  // processor's first cache.
+  if constexpr (!kCharacters && requires { &Columns::addStacked; }) {
+    const std::size_t columns = std::min(length, kProfileColumns);
+    if (tally.reached < columns && static_cast<std::size_t>(end - record) >= length) {
+      taker.template take<false>(record, length, true, 0);
+      record += length;
+      ++records;
+    }
+    const std::size_t stack = std::max<std::size_t>(1, kStackBytes / length);
+    // A stack's records are whole, and the last reads kRoom bytes from its
+    // start.
+    const std::size_t reach = (stack - 1) * length + std::max(length, std::size_t{kRoom});
+    while (static_cast<std::size_t>(end - record) >= reach) {
+      Columns::addStacked(tally.seen[0].data(), tally.first.data(), record, length, stack, columns);
+      record += stack * length;
+      records += stack;
+    }
+  }
   // By bytes, every record is as long: counted once for all. Two records at
   // a time, one for each copy of the seen bits; those far enough from the
   // input's end read their groups without a look at where it ends.
+  const auto ascii = [&](const char* at) { return !kCharacters || allAscii(at, length); };
   const auto takeWhile = [&](std::size_t left, auto roomy) {
     for (; static_cast<std::size_t>(end - record) >= left + length; record += 2 * length) {
-      taker.template take<kCharacters, decltype(roomy)::value>(record, length, false, 0);
-      taker.template take<kCharacters, decltype(roomy)::value>(record + length, length, false, 1);
+      taker.template take<kCharacters, decltype(roomy)::value>(record, length, ascii(record), 0);
+      taker.template take<kCharacters, decltype(roomy)::value>(record + length, length,
+                                                               ascii(record + length), 1);
       records += 2;
     }
   };
   takeWhile(std::max(length, static_cast<std::size_t>(kRoom)), std::true_type{});
   takeWhile(length, std::false_type{});
   if (static_cast<std::size_t>(end - record) >= length) {
-    taker.template take<kCharacters>(record, length, false, 0);
+    taker.template take<kCharacters>(record, length, ascii(record), 0);
     record += length;
     ++records;
   }
@@ -385,13 +574,13 @@ template <bool kCharacters>
 VARNOK_WIDEST VARNOK_PROFILE_WALK std::size_t walkAvx512(ColumnTally& tally, std::string_view input,
                                                          RecordFraming framing) {
   if (framing.recordLength != 0) {
-    return walkFixedLength<Avx512Blocks, Avx2Columns, kCharacters>(
+    return walkFixedLength<Avx512Blocks, Avx512Columns, kCharacters>(
         tally, input, static_cast<std::size_t>(framing.recordLength));
   }
   if (framing.lineEnds == LineEnds::lf) {
-    return walkLineEnds<LineEnds::lf, Avx512Blocks, Avx2Columns, kCharacters>(tally, input);
+    return walkLineEnds<LineEnds::lf, Avx512Blocks, Avx512Columns, kCharacters>(tally, input);
   }
-  return walkLineEnds<LineEnds::crOrCrLf, Avx512Blocks, Avx2Columns, kCharacters>(tally, input);
+  return walkLineEnds<LineEnds::crOrCrLf, Avx512Blocks, Avx512Columns, kCharacters>(tally, input);
 }
 #endif
 

@@ -262,7 +262,18 @@ INSTANTIATE_TEST_SUITE_P(
                     S(300, 'x') + "\r\n" + S(300, 'x') + "\r\n",
                     {},
                     S(255, 'A'),
-                    {{1, 255, S(255, 'x'), 2}}}));
+                    {{1, 255, S(255, 'x'), 2}}},
+        ProfileCase{"ACharacterInColumn255IsTheMapsLast",
+                    "\xc3\xa9" + S(253, 'x') + "\xe2\x82\xac\xc3\xa9y\r\n" + "\xc3\xa9" +
+                        S(253, 'x') + "\xe2\x82\xac\xe2\x82\xacz\r\n",
+                    kUtf8,
+                    S(1, '=') + S(253, 'A') + "=",
+                    {{1, 255, "\xc3\xa9" + S(253, 'x') + "\xe2\x82\xac", 2}}},
+        ProfileCase{"OtherCharactersInColumn255Differ",
+                    S(254, 'x') + "\xc3\xa9\r\n" + S(254, 'x') + "\xe2\x82\xac\r\n",
+                    kUtf8,
+                    S(254, 'A') + ".",
+                    {{1, 254, S(254, 'x'), 2}}}));
 
 // A column of random records holds one kind of thing: digits, letters, both,
 // blanks, one byte, any printable byte, or with --utf8 characters of more
@@ -387,6 +398,56 @@ TEST(ColumnProfile, RandomFieldsAsTheReadmeSaysInEveryFramingAndUnit) {
         expectEveryWayAsTheReference(data, framed, {data.size() + 1, 4096 + 17, 997, step});
       }
     }
+  }
+}
+
+// Fixed-length records hold any byte as data, past 127 too: columns of one
+// byte, of any byte, of bytes past 127 alone, of digits, letters or blanks,
+// with now and then a byte of another kind; many records, as a long input
+// has them, of lengths about the groups of 32 and 64 columns, about 255 and
+// past it by more than the columns read, and the last record cut short.
+TEST(ColumnProfile, FixedLengthRecordsOfAnyBytesAsTheReadmeSays) {
+  std::mt19937 random(20260104);
+  const auto in = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (const std::size_t length :
+       {1, 2, 31, 32, 33, 63, 64, 65, 80, 191, 200, 254, 255, 256, 300, 1100, 5000}) {
+    std::vector<int> kinds;
+    std::vector<char> ones;
+    for (std::size_t column = 0; column < length; ++column) {
+      kinds.push_back(in(0, 5));
+      ones.push_back(static_cast<char>(in(0, 255)));
+    }
+    S data;
+    while (data.size() < 60000) {
+      for (std::size_t column = 0; column < length; ++column) {
+        const int kind = in(0, 400) == 0 ? in(0, 5) : kinds[column];
+        switch (kind) {
+          case 0:
+            data += ones[column];
+            break;
+          case 1:
+            data += static_cast<char>(in(0, 255));
+            break;
+          case 2:
+            data += static_cast<char>(in(128, 255));
+            break;
+          case 3:
+            data += static_cast<char>('0' + in(0, 9));
+            break;
+          case 4:
+            data += static_cast<char>(in(0, 1) == 0 ? 'a' + in(0, 25) : 'A' + in(0, 25));
+            break;
+          default:
+            data += ' ';
+            break;
+        }
+      }
+    }
+    data.resize(data.size() - static_cast<std::size_t>(in(0, static_cast<int>(length) - 1)));
+    SCOPED_TRACE("records of " + std::to_string(length) + " bytes");
+    expectEveryWayAsTheReference(data, fixed(length), {data.size() + 1, 4096 + 17, 997});
   }
 }
 
