@@ -411,8 +411,9 @@ TEST(ColumnProfile, FixedLengthRecordsOfAnyBytesAsTheReadmeSays) {
   const auto in = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
-  for (const std::size_t length :
+  for (const int wanted :
        {1, 2, 31, 32, 33, 63, 64, 65, 80, 191, 200, 254, 255, 256, 300, 1100, 5000}) {
+    const auto length = static_cast<std::size_t>(wanted);
     std::vector<int> kinds;
     std::vector<char> ones;
     for (std::size_t column = 0; column < length; ++column) {
