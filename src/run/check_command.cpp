@@ -15,6 +15,7 @@
 #include "base/write_all.hpp"
 #include "processing/check_loop.hpp"
 #include "processing/cut_check.hpp"
+#include "run/command_input.hpp"
 #include "run/inspection.hpp"
 #include "run/messages.hpp"
 
@@ -90,13 +91,7 @@ int runCheck(const CommandLine& line, ClosedStreams closed) {
   CheckOutcome outcome;
   std::optional<Failure> failure;
   try {
-    atStage(Stage::openInput, [&] {
-      if (line.inputName == "-") {
-        input.openStandardInput(ends);
-      } else {
-        input.openForReading(line.inputName, nullptr, ends, NameRules::exact);
-      }
-    });
+    atStage(Stage::openInput, [&] { openInputOf(line, input, ends); });
   } catch (const Failure& refused) {
     // Nothing read, nothing to report but the failure.
     reportFailure(line, refused);

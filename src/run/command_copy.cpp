@@ -17,6 +17,7 @@
 #include "console/text_console.hpp"
 #include "files/console_device.hpp"
 #include "processing/processing.hpp"
+#include "run/command_input.hpp"
 #include "run/messages.hpp"
 #include "run/progress_line.hpp"
 
@@ -167,13 +168,7 @@ int runCommandCopy(const CommandLine& line, const OwnStreams& own, ClosedStreams
     return !writeSummary(state, closed) && status == 0 ? 1 : status;
   };
   try {
-    atStage(Stage::openInput, [&] {
-      if (line.inputName == "-") {
-        state.inputFile.openStandardInput(ends, &reads);
-      } else {
-        state.inputFile.openForReading(line.inputName, &reads, ends, NameRules::exact);
-      }
-    });
+    atStage(Stage::openInput, [&] { openInputOf(line, state.inputFile, ends, &reads); });
     atStage(Stage::openOutput, [&] {
       if (line.outputName == "-") {
         state.outputFile.openStandardOutput(state.inputFile, written);

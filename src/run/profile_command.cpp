@@ -16,6 +16,7 @@
 #include "processing/column_profile.hpp"
 #include "processing/profile_loop.hpp"
 #include "processing/profile_report.hpp"
+#include "run/command_input.hpp"
 #include "run/inspection.hpp"
 #include "run/messages.hpp"
 
@@ -50,13 +51,7 @@ int runProfile(const CommandLine& line, ClosedStreams closed) {
   SequentialFile input;
   ColumnProfile profile(rules);
   try {
-    atStage(Stage::openInput, [&] {
-      if (line.inputName == "-") {
-        input.openStandardInput(ends);
-      } else {
-        input.openForReading(line.inputName, nullptr, ends, NameRules::exact);
-      }
-    });
+    atStage(Stage::openInput, [&] { openInputOf(line, input, ends); });
     atStage(Stage::readRecord, [&] { profileRecords(input, profile, rules.framing); });
     atStage(Stage::closeAll, [&] { input.close(); });
   } catch (const Failure& failure) {
